@@ -230,6 +230,14 @@ struct VisibilityRange {
     float fade(float distance) const;
 };
 
+// A coarser stand-in for an entity's mesh from `from` metres on, shared between instances:
+// the entity's own mesh fades out over `margin` as this one fades in, as the ends of a
+// VisibilityRange fade, and the far mesh ends where the entity's range ends. A null mesh
+// draws nothing past the switch (a part too small to see there).
+struct FarMesh;
+VisibilityRange near_part(const VisibilityRange* range, float from, float margin);
+VisibilityRange far_part(const VisibilityRange* range, float from, float margin);
+
 struct RenderTarget {
     enum class Kind : std::uint8_t { Window, Image } kind = Kind::Window;
     ImageId image = 0;
@@ -584,6 +592,12 @@ struct Mesh3d {
     Handle<Mesh> mesh;
 };
 
+struct FarMesh {
+    Handle<Mesh> mesh;
+    float from = 60;
+    float margin = 6;
+};
+
 template <typename M>
 struct MeshMaterial3d {
     Handle<M> material;
@@ -788,10 +802,11 @@ void MaterialPlugin<M>::build(App& app) const {
     // The terms of a draw item, by index below.
     using Terms = QueryState<const Mesh3d&, const MeshMaterial3d<M>&, const GlobalTransform&, const InheritedVisibility*,
                              const RenderLayers*, const NotShadowCaster*, const VisibilityRange*,
-                             const NoFrustumCulling*>;
+                             const NoFrustumCulling*, const FarMesh*>;
     struct Kept {
         Terms terms;
-        std::vector<detail::KeptTable> tables;  // by matched table
+        std::vector<detail::KeptTable> tables;      // by matched table
+        std::vector<detail::KeptTable> far_tables;  // by matched table: the far meshes' rows
         Tick since = 0;
     };
     auto kept = std::make_shared<Kept>();
@@ -806,7 +821,8 @@ void MaterialPlugin<M>::build(App& app) const {
             if (const M* m = assets.get(id)) detail::set_material(r, base | (id & mask), detail::to_material(*m, r, w));
 
         const auto item = [&](const Mesh3d& mesh, const MeshMaterial3d<M>& mat, const GlobalTransform& gt,
-                              const RenderLayers* layers, bool casts, bool no_cull, const VisibilityRange* range) {
+                              const RenderLayers* layers, bool casts, bool no_cull, const VisibilityRange* range,
+                              const FarMesh* far) {
             DrawItem d;
             d.mesh = mesh.mesh.id();
             d.material = base | (mat.material.id() & mask);
@@ -814,7 +830,15 @@ void MaterialPlugin<M>::build(App& app) const {
             if (layers) d.layers = *layers;
             d.cast_shadows = casts;
             d.no_frustum_culling = no_cull;
-            if (range) d.range = *range;
+            if (far) d.range = near_part(range, far->from, far->margin);
+            else if (range) d.range = *range;
+            return d;
+        };
+        // The same entity's far mesh, in its own band of the distance.
+        const auto far_item = [&](const DrawItem& near, const FarMesh& far, const VisibilityRange* range) {
+            DrawItem d = near;
+            d.mesh = far.mesh.id();
+            d.range = far_part(range, far.from, far.margin);
             return d;
         };
 
@@ -824,9 +848,12 @@ void MaterialPlugin<M>::build(App& app) const {
         const std::size_t listed_from = detail::listed_items(r);
         const auto& matched = k.terms.matched();
         k.tables.resize(matched.size());
+        k.far_tables.resize(matched.size());
+        bool any_far = false;
         for (std::size_t m = 0; m < matched.size(); ++m) {
             Table& t = *w.tables()[matched[m]];
             detail::KeptTable& kt = k.tables[m];
+            detail::KeptTable& ft = k.far_tables[m];
             const auto& cols = k.terms.columns(m);
             const auto* meshes = detail::column_values<Mesh3d>(t, cols[0]);
             const auto* mats = detail::column_values<MeshMaterial3d<M>>(t, cols[1]);
@@ -834,24 +861,33 @@ void MaterialPlugin<M>::build(App& app) const {
             const auto* visibility = detail::column_values<InheritedVisibility>(t, cols[3]);
             const auto* layers = detail::column_values<RenderLayers>(t, cols[4]);
             const auto* ranges = detail::column_values<VisibilityRange>(t, cols[6]);
+            const auto* fars = detail::column_values<FarMesh>(t, cols[8]);
             const bool casts = cols[5] < 0, no_cull = cols[7] >= 0;
             const auto fill = [&](std::size_t row) {
                 kt.shown[row] = !visibility || visibility[row].visible;
+                const VisibilityRange* range = ranges ? &ranges[row] : nullptr;
+                const FarMesh* far = fars ? &fars[row] : nullptr;
                 kt.items[row] = item(meshes[row], mats[row], transforms[row], layers ? &layers[row] : nullptr, casts,
-                                     no_cull, ranges ? &ranges[row] : nullptr);
+                                     no_cull, range, far);
+                if (!far) return;
+                ft.shown[row] = kt.shown[row] && far->mesh;
+                ft.items[row] = far_item(kt.items[row], *far, range);
             };
             const std::size_t n = t.size();
             if (kt.reshapes != t.reshapes) {
                 kt.items.resize(n);
                 kt.shown.resize(n);
+                ft.items.resize(fars ? n : 0);
+                ft.shown.resize(fars ? n : 0);
                 for (std::size_t row = 0; row < n; ++row) fill(row);
                 kt.reshapes = t.reshapes;
                 kt.spans_stale = true;
+                ft.spans_stale = true;
             } else {
                 // Markers carry nothing that changes: they only come and go, which moves the row.
-                std::array<const Tick*, 6> changed{};
+                std::array<const Tick*, 7> changed{};
                 std::size_t watched = 0;
-                for (std::size_t term : {0, 1, 2, 3, 4, 6}) {
+                for (std::size_t term : {0, 1, 2, 3, 4, 6, 8}) {
                     if (cols[term] < 0) continue;
                     Column& c = t.columns[std::size_t(cols[term])];
                     if (tick_is_newer(*c.newest_changed(), k.since, now)) changed[watched++] = c.changed_ticks();
@@ -861,24 +897,32 @@ void MaterialPlugin<M>::build(App& app) const {
                         if (tick_is_newer(changed[i][row], k.since, now)) {
                             fill(row);
                             kt.spans_stale = true;
+                            ft.spans_stale = true;
                             break;
                         }
             }
             detail::push_kept(r, kt);
+            any_far = any_far || fars;
         }
+        // The far meshes after every near one, in table order.
+        if (any_far)
+            for (std::size_t m = 0; m < matched.size(); ++m)
+                if (!k.far_tables[m].items.empty()) detail::push_kept(r, k.far_tables[m]);
         // One tick back: a write later in this frame carries this tick too.
         k.since = now - 1;
         if (detail::kept_check_due(r)) {
-            std::vector<DrawItem> walked;
+            std::vector<DrawItem> walked, walked_far;
             auto q = w.query<const Mesh3d&, const MeshMaterial3d<M>&, const GlobalTransform&,
                              const InheritedVisibility*, const RenderLayers*, const NotShadowCaster*,
-                             const VisibilityRange*, const NoFrustumCulling*>();
+                             const VisibilityRange*, const NoFrustumCulling*, const FarMesh*>();
             q.each([&](const Mesh3d& mesh, const MeshMaterial3d<M>& mat, const GlobalTransform& gt,
                        const InheritedVisibility* vis, const RenderLayers* layers, const NotShadowCaster* no_shadow,
-                       const VisibilityRange* range, const NoFrustumCulling* no_cull) {
+                       const VisibilityRange* range, const NoFrustumCulling* no_cull, const FarMesh* far) {
                 if (vis && !vis->visible) return;
-                walked.push_back(item(mesh, mat, gt, layers, no_shadow == nullptr, no_cull != nullptr, range));
+                walked.push_back(item(mesh, mat, gt, layers, no_shadow == nullptr, no_cull != nullptr, range, far));
+                if (far && far->mesh) walked_far.push_back(far_item(walked.back(), *far, range));
             });
+            walked.insert(walked.end(), walked_far.begin(), walked_far.end());
             detail::check_kept(r, listed_from, walked);
         }
     }, [](World& w) { w.resource_mut<Assets<M>>()->mark_all_changed(); });
