@@ -81,6 +81,8 @@ struct ColliderData {
 
 // One Bullet box per size for the boxes of compounds, shared by every body of a world that
 // uses that size; a size no body uses any more is freed with its last user and forgotten.
+// Cache: a size's entry is valid while any body holds its shape (the entry is weak); a dead
+// entry is made afresh when asked for, and dead ones are swept out whenever the map has doubled.
 class BoxShapeCache {
 public:
     std::shared_ptr<btBoxShape> get(glm::vec3 half_extents);

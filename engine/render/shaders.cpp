@@ -57,7 +57,7 @@ std::string glsl(const unsigned char* bytes, std::size_t size) {
     return {reinterpret_cast<const char*>(bytes), size};
 }
 
-// Shared by every mesh stage; the layout matches pack_view() in renderer.cpp.
+// Shared by every mesh stage; the layout matches pack_view() in camera_pass.cpp.
 const std::string kViewBlock = glsl(glsl_view_block, glsl_view_block_size);
 
 const std::string kVertexPrelude = glsl(glsl_vertex_prelude, glsl_vertex_prelude_size);

@@ -1,0 +1,643 @@
+// The world's queries: rays, shape casts, overlaps and distances, and the regions and batches
+// that answer many of them from one walk of the broadphase.
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "world_internal.h"
+
+namespace eng {
+
+namespace {
+
+// Whether a query with `filter` looks at this broadphase proxy.
+bool query_sees(const btBroadphaseProxy* proxy, const QueryFilter& filter) {
+    if (!(static_cast<std::uint32_t>(proxy->m_collisionFilterGroup) & filter.mask)) return false;
+    const Body* b = body_of(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    if (!b || b->sensor) return false;
+    return !filter.excludes(b->owner);
+}
+
+// A body that contacts push aside: what a query for the fixed world looks past.
+bool pushable(const btCollisionObject* object) {
+    const Body* b = body_of(object);
+    return b && b->mass.inverse_mass > 0.0f;
+}
+
+bool query_sees(const btBroadphaseProxy* proxy, const QueryFilter& filter, bool fixed_only) {
+    return query_sees(proxy, filter) &&
+           !(fixed_only && pushable(static_cast<const btCollisionObject*>(proxy->m_clientObject)));
+}
+
+int part_of(const btCollisionWorld::LocalShapeInfo* info) { return info ? info->m_triangleIndex : -1; }
+
+// Rays reach a heightfield's triangles without asking the shape, so removed cells are skipped
+// here. Bullet's ray walk names a triangle by part column and index row.
+bool in_removed_cell(const btCollisionWorld::LocalRayResult& r) {
+    const physics_detail::HeightData* f = physics_detail::field_of(r.m_collisionObject->getCollisionShape());
+    return f && r.m_localShapeInfo && f->removed_cell(r.m_localShapeInfo->m_shapePart, r.m_localShapeInfo->m_triangleIndex);
+}
+
+struct FilteredClosestRay : btCollisionWorld::ClosestRayResultCallback {
+    const QueryFilter& filter;
+    bool fixed_only;
+    int part = -1;
+    FilteredClosestRay(const btVector3& from, const btVector3& to, const QueryFilter& f, bool fixed = false)
+        : ClosestRayResultCallback(from, to), filter(f), fixed_only(fixed) {
+        m_collisionFilterGroup = -1;
+        m_collisionFilterMask = -1;
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return query_sees(proxy, filter, fixed_only); }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
+        if (in_removed_cell(r)) return m_closestHitFraction;
+        part = part_of(r.m_localShapeInfo);
+        return ClosestRayResultCallback::addSingleResult(r, normal_in_world);
+    }
+};
+
+struct FilteredAllRays : btCollisionWorld::RayResultCallback {
+    const QueryFilter& filter;
+    btVector3 from, to;
+    // One per collider: a body's object and, for a compound, the part.
+    std::map<std::pair<const btCollisionObject*, Entity>, RayHit> nearest;
+    FilteredAllRays(const btVector3& f, const btVector3& t, const QueryFilter& q) : filter(q), from(f), to(t) {
+        m_collisionFilterGroup = -1;
+        m_collisionFilterMask = -1;
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return query_sees(proxy, filter); }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
+        if (in_removed_cell(r)) return m_closestHitFraction;
+        m_collisionObject = r.m_collisionObject;
+        const btVector3 n = normal_in_world ? r.m_hitNormalLocal
+                                            : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        const float fraction = r.m_hitFraction;
+        const Body* b = body_of(r.m_collisionObject);
+        if (!b) return m_closestHitFraction;
+        const Entity e = b->entity_of(part_of(r.m_localShapeInfo));
+        auto [it, fresh] = nearest.try_emplace({r.m_collisionObject, e});
+        it->second.entity = e;
+        if (fresh || fraction < it->second.distance) {
+            it->second.distance = fraction;  // made a distance later
+            it->second.point = to_glm(from.lerp(to, fraction));
+            it->second.normal = to_glm(n.normalized());
+        }
+        return m_closestHitFraction;  // keep looking
+    }
+};
+
+struct FilteredClosestConvex : btCollisionWorld::ClosestConvexResultCallback {
+    const QueryFilter& filter;
+    bool fixed_only;
+    int part = -1;
+    FilteredClosestConvex(const btVector3& from, const btVector3& to, const QueryFilter& f, bool fixed = false)
+        : ClosestConvexResultCallback(from, to), filter(f), fixed_only(fixed) {
+        m_collisionFilterGroup = -1;
+        m_collisionFilterMask = -1;
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return query_sees(proxy, filter, fixed_only); }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_in_world) override {
+        part = part_of(r.m_localShapeInfo);
+        return ClosestConvexResultCallback::addSingleResult(r, normal_in_world);
+    }
+};
+
+std::optional<ShapeHit> shape_hit(const FilteredClosestConvex& cb, float len) {
+    if (!cb.hasHit()) return std::nullopt;
+    const Body* b = body_of(cb.m_hitCollisionObject);
+    if (!b) return std::nullopt;
+    const float fraction = cb.m_closestHitFraction;
+    return ShapeHit{b->entity_of(cb.part), b->owner, fraction * len, to_glm(cb.m_hitPointWorld),
+                    glm::normalize(to_glm(cb.m_hitNormalWorld)), fraction};
+}
+
+std::optional<RayHit> ray_hit(const FilteredClosestRay& cb, float len) {
+    if (!cb.hasHit()) return std::nullopt;
+    const Body* b = body_of(cb.m_collisionObject);
+    if (!b) return std::nullopt;
+    return RayHit{b->entity_of(cb.part), b->owner, cb.m_closestHitFraction * len, to_glm(cb.m_hitPointWorld),
+                  glm::normalize(to_glm(cb.m_hitNormalWorld))};
+}
+// The colliders a probe meets (touching counts), each once, with the body each belongs to.
+struct FilteredOverlapHits : btCollisionWorld::ContactResultCallback {
+    const QueryFilter& filter;
+    const btCollisionObject* probe;
+    std::vector<OverlapHit>& found;
+    FilteredOverlapHits(const QueryFilter& f, const btCollisionObject* p, std::vector<OverlapHit>& out)
+        : filter(f), probe(p), found(out) {
+        m_collisionFilterGroup = -1;
+        m_collisionFilterMask = -1;
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return query_sees(proxy, filter); }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                             const btCollisionObjectWrapper* w1, int, int index1) override {
+        if (cp.getDistance() > 0.0f) return 0;
+        const bool first_is_probe = w0->getCollisionObject() == probe;
+        const btCollisionObject* other = first_is_probe ? w1->getCollisionObject() : w0->getCollisionObject();
+        if (const Body* b = body_of(other)) {
+            const OverlapHit hit{b->entity_of(first_is_probe ? index1 : index0), b->owner};
+            if (std::none_of(found.begin(), found.end(), [&](const OverlapHit& h) { return h.entity == hit.entity; }))
+                found.push_back(hit);
+        }
+        return 0;
+    }
+};
+
+// The convex colliders a point lies inside (by more than a millimetre), found with a tiny sphere.
+struct PointInside : btCollisionWorld::ContactResultCallback {
+    static constexpr float kProbe = 1e-3f;
+    const QueryFilter& filter;
+    const btCollisionObject* probe;
+    bool fixed_only;
+    std::vector<const Body*> found;
+    PointInside(const QueryFilter& f, const btCollisionObject* p, bool fixed = false)
+        : filter(f), probe(p), fixed_only(fixed) {
+        m_collisionFilterGroup = -1;
+        m_collisionFilterMask = -1;
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (!query_sees(proxy, filter, fixed_only)) return false;
+        return !body_of(static_cast<const btCollisionObject*>(proxy->m_clientObject))->shape.concave;
+    }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                             const btCollisionObjectWrapper* w1, int, int) override {
+        if (cp.getDistance() > -2.0f * kProbe) return 0;
+        const btCollisionObject* other = w0->getCollisionObject() == probe ? w1->getCollisionObject() : w0->getCollisionObject();
+        if (const Body* b = body_of(other))
+            if (std::find(found.begin(), found.end(), b) == found.end()) found.push_back(b);
+        return 0;
+    }
+};
+
+std::vector<const Body*> bodies_around(btDiscreteDynamicsWorld& world, glm::vec3 point, const QueryFilter& filter,
+                                       bool fixed_only = false) {
+    btSphereShape sphere(PointInside::kProbe);
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), to_bt(point)));
+    PointInside cb(filter, &probe, fixed_only);
+    world.contactTest(&probe, cb);
+    return std::move(cb.found);
+}
+}  // namespace
+
+std::optional<RayHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 direction, float max_distance,
+                                            const QueryFilter& filter, bool solid) const {
+    static const QueryRegion nowhere;
+    return raycast(nowhere, origin, direction, max_distance, filter, solid);
+}
+
+std::optional<RayHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 direction, float max_distance,
+                                            const QueryFilter& filter, bool solid,
+                                            const std::function<bool(Entity entity, Entity body)>& accept) const {
+    for (const RayHit& hit : raycast_all(origin, direction, max_distance, filter, solid))
+        if (accept(hit.entity, hit.body)) return hit;
+    return std::nullopt;
+}
+
+std::vector<RayHit> PhysicsWorld::raycast_all(glm::vec3 origin, glm::vec3 direction, float max_distance,
+                                              const QueryFilter& filter, bool solid) const {
+    std::vector<RayHit> hits;
+    if (!finite(origin) || !finite(direction) || glm::dot(direction, direction) < 1e-12f || !(max_distance > 0.0f))
+        return hits;
+    const float len = std::min(max_distance, kMaxQueryDistance);
+    const glm::vec3 dir = glm::normalize(direction);
+    const btVector3 from = to_bt(origin), to = to_bt(origin + dir * len);
+    FilteredAllRays cb(from, to, filter);
+    impl_->world.rayTest(from, to, cb);
+    const std::vector<const Body*> inside = solid ? bodies_around(impl_->world, origin, filter) : std::vector<const Body*>{};
+    for (const Body* b : inside) hits.push_back(RayHit{b->owner, b->owner, 0.0f, origin, -dir});
+    for (auto& [key, hit] : cb.nearest) {
+        const Body* b = body_of(key.first);
+        if (!b || std::find(inside.begin(), inside.end(), b) != inside.end()) continue;
+        hit.body = b->owner;
+        hit.distance *= len;
+        hits.push_back(hit);
+    }
+    std::sort(hits.begin(), hits.end(), [](const RayHit& a, const RayHit& b) { return a.distance < b.distance; });
+    return hits;
+}
+
+std::optional<ShapeHit> PhysicsWorld::sphere_cast(float radius, glm::vec3 origin, glm::vec3 direction, float max_distance,
+                                                  const QueryFilter& filter) const {
+    if (!finite(radius) || !(radius > 0.0f) || !finite(origin) || !finite(direction) ||
+        glm::dot(direction, direction) < 1e-12f || !(max_distance > 0.0f))
+        return std::nullopt;
+    const float len = std::min(max_distance, kMaxQueryDistance);
+    const glm::vec3 dir = glm::normalize(direction);
+    const btVector3 from = to_bt(origin), to = to_bt(origin + dir * len);
+    btSphereShape sphere(radius);
+    FilteredClosestConvex cb(from, to, filter);
+    impl_->world.convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from),
+                                 btTransform(btQuaternion::getIdentity(), to), cb);
+    return shape_hit(cb, len);
+}
+
+std::optional<ShapeHit> PhysicsWorld::shape_cast(const Collider& collider, const Transform& pose, glm::vec3 motion,
+                                                 const QueryFilter& filter) const {
+    static const QueryRegion nowhere;
+    return shape_cast(nowhere, collider, pose, motion, filter);
+}
+
+namespace {
+// The bodies whose boxes the probe's box meets, that the filter lets through.
+struct OverlapCandidates : btBroadphaseAabbCallback {
+    const QueryFilter& filter;
+    const btCollisionObject* probe;
+    std::vector<const btCollisionObject*>& found;
+    OverlapCandidates(const QueryFilter& f, const btCollisionObject* p, std::vector<const btCollisionObject*>& out)
+        : filter(f), probe(p), found(out) {
+        found.clear();
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (o != probe && query_sees(proxy, filter)) found.push_back(o);
+        return true;
+    }
+};
+
+enum class Meet { No, Yes, Unsure };
+
+// Whether two convex shapes meet (margins included), from one GJK distance: a pair that
+// penetrates ends it early, without the depth that a contact test would work out.
+Meet convex_meet(const btConvexShape& a, const btTransform& ta, const btConvexShape& b, const btTransform& tb) {
+    btGjkEpaSolver2::sResults r;
+    const btVector3 guess = tb.getOrigin() - ta.getOrigin();
+    if (btGjkEpaSolver2::Distance(&a, ta, &b, tb, guess, r))
+        return r.distance <= a.getMargin() + b.getMargin() ? Meet::Yes : Meet::No;
+    return r.status == btGjkEpaSolver2::sResults::Penetrating ? Meet::Yes : Meet::Unsure;
+}
+
+void add_overlap(std::vector<OverlapHit>& out, const Body& b, int part) {
+    const OverlapHit hit{b.entity_of(part), b.owner};
+    if (std::none_of(out.begin(), out.end(), [&](const OverlapHit& h) { return h.entity == hit.entity; }))
+        out.push_back(hit);
+}
+
+// Bullet's contact test makes a collision algorithm and a manifold for every body near the
+// probe and, for one deep inside it (a cow in the saucer's beam), works out how deep: all an
+// overlap asks is whether they meet. So a convex probe meets convex bodies and compounds of
+// convex parts by a GJK distance each; anything else (a field, a mesh) takes the pair test.
+void overlap_hits(btDiscreteDynamicsWorld& world, btCollisionShape& shape, glm::vec3 position, glm::quat rotation,
+                  const QueryFilter& filter, std::vector<OverlapHit>& out) {
+    out.clear();
+    if (!finite(position) || !finite(rotation)) return;
+    btCollisionObject probe;
+    probe.setCollisionShape(&shape);
+    probe.setWorldTransform(btTransform(to_bt(glm::normalize(rotation)), to_bt(position)));
+    FilteredOverlapHits cb(filter, &probe, out);
+    if (!shape.isConvex()) {
+        world.contactTest(&probe, cb);
+        return;
+    }
+    const auto& convex = static_cast<const btConvexShape&>(shape);
+    const btTransform& pose = probe.getWorldTransform();
+    btVector3 lo, hi;
+    shape.getAabb(pose, lo, hi);
+    // Kept from query to query, so that a query into a kept buffer costs no allocation.
+    thread_local std::vector<const btCollisionObject*> kept;
+    OverlapCandidates near(filter, &probe, kept);
+    world.getBroadphase()->aabbTest(lo, hi, near);
+    for (const btCollisionObject* o : near.found) {
+        const Body* b = body_of(o);
+        const btCollisionShape* s = o->getCollisionShape();
+        if (!b || !s) continue;
+        const btTransform& t = o->getWorldTransform();
+        bool sure = true;
+        if (s->isConvex()) {
+            const Meet m = convex_meet(convex, pose, *static_cast<const btConvexShape*>(s), t);
+            if (m == Meet::Yes) add_overlap(out, *b, -1);
+            sure = m != Meet::Unsure;
+        } else if (s->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+            const auto& c = static_cast<const btCompoundShape&>(*s);
+            for (int i = 0; sure && i < c.getNumChildShapes(); ++i) sure = c.getChildShape(i)->isConvex();
+            for (int i = 0; sure && i < c.getNumChildShapes(); ++i) {
+                const btTransform part = t * c.getChildTransform(i);
+                btVector3 plo, phi;
+                c.getChildShape(i)->getAabb(part, plo, phi);
+                if (!TestAabbAgainstAabb2(lo, hi, plo, phi)) continue;
+                const Meet m = convex_meet(convex, pose, *static_cast<const btConvexShape*>(c.getChildShape(i)), part);
+                if (m == Meet::Yes) add_overlap(out, *b, i);
+                sure = m != Meet::Unsure;
+            }
+        } else {
+            sure = false;
+        }
+        if (!sure) world.contactPairTest(&probe, const_cast<btCollisionObject*>(o), cb);
+    }
+}
+
+std::vector<Entity> overlap(btDiscreteDynamicsWorld& world, btCollisionShape& shape, glm::vec3 position,
+                                glm::quat rotation, const QueryFilter& filter) {
+    std::vector<OverlapHit> hits;
+    overlap_hits(world, shape, position, rotation, filter, hits);
+    std::vector<Entity> found;
+    found.reserve(hits.size());
+    for (const OverlapHit& h : hits) found.push_back(h.entity);
+    return found;
+}
+}  // namespace
+
+std::vector<Entity> PhysicsWorld::overlap_box(glm::vec3 size, glm::vec3 position, glm::quat rotation,
+                                                  const QueryFilter& filter) const {
+    if (!finite(size) || !(size.x > 0.0f && size.y > 0.0f && size.z > 0.0f)) return {};
+    btBoxShape box(to_bt(size * 0.5f));
+    box.setMargin(std::min(0.04f, 0.125f * std::min({size.x, size.y, size.z})));
+    return overlap(impl_->world, box, position, rotation, filter);
+}
+
+std::vector<Entity> PhysicsWorld::overlap_sphere(float radius, glm::vec3 position, const QueryFilter& filter) const {
+    if (!finite(radius) || !(radius > 0.0f)) return {};
+    btSphereShape sphere(radius);
+    return overlap(impl_->world, sphere, position, glm::quat(1, 0, 0, 0), filter);
+}
+
+std::vector<Entity> PhysicsWorld::overlap_cylinder(float radius, float height, glm::vec3 position, glm::quat rotation,
+                                                       const QueryFilter& filter) const {
+    if (!finite(radius) || !finite(height) || !(radius > 0.0f) || !(height > 0.0f)) return {};
+    btCylinderShape cyl(btVector3(radius, height * 0.5f, radius));
+    cyl.setMargin(std::min(0.04f, 0.25f * std::min(radius, height * 0.5f)));
+    return overlap(impl_->world, cyl, position, rotation, filter);
+}
+
+void PhysicsWorld::overlap_collider(const Collider& collider, const Transform& pose, const QueryFilter& filter,
+                                    std::vector<OverlapHit>& out) const {
+    out.clear();
+    if (!finite(pose.scale)) return;
+    physics_detail::BoxShapeCache boxes;
+    physics_detail::ShapeInstance shape = physics_detail::instantiate(collider, pose.scale, boxes);
+    if (!shape.root) return;
+    overlap_hits(impl_->world, *shape.root, pose.translation, pose.rotation, filter, out);
+}
+
+void PhysicsWorld::overlap_cylinder(float radius, float height, glm::vec3 position, glm::quat rotation,
+                                    const QueryFilter& filter, std::vector<OverlapHit>& out) const {
+    out.clear();
+    if (!finite(radius) || !finite(height) || !(radius > 0.0f) || !(height > 0.0f)) return;
+    btCylinderShape cyl(btVector3(radius, height * 0.5f, radius));
+    cyl.setMargin(std::min(0.04f, 0.25f * std::min(radius, height * 0.5f)));
+    overlap_hits(impl_->world, cyl, position, rotation, filter, out);
+}
+
+void PhysicsWorld::overlap_box(glm::vec3 size, glm::vec3 position, glm::quat rotation, const QueryFilter& filter,
+                               std::vector<OverlapHit>& out) const {
+    out.clear();
+    if (!finite(size) || !(size.x > 0.0f && size.y > 0.0f && size.z > 0.0f)) return;
+    btBoxShape box(to_bt(size * 0.5f));
+    box.setMargin(std::min(0.04f, 0.125f * std::min({size.x, size.y, size.z})));
+    overlap_hits(impl_->world, box, position, rotation, filter, out);
+}
+
+void PhysicsWorld::overlap_sphere(float radius, glm::vec3 position, const QueryFilter& filter,
+                                  std::vector<OverlapHit>& out) const {
+    out.clear();
+    if (!finite(radius) || !(radius > 0.0f)) return;
+    btSphereShape sphere(radius);
+    overlap_hits(impl_->world, sphere, position, glm::quat(1, 0, 0, 0), filter, out);
+}
+
+std::vector<Entity> PhysicsWorld::overlap_capsule(float radius, float segment, glm::vec3 position, glm::quat rotation,
+                                                  const QueryFilter& filter) const {
+    if (!finite(radius) || !finite(segment) || !(radius > 0.0f) || !(segment >= 0.0f)) return {};
+    btCapsuleShape capsule(radius, segment);
+    return overlap(impl_->world, capsule, position, rotation, filter);
+}
+
+void PhysicsWorld::overlap_capsule(float radius, float segment, glm::vec3 position, glm::quat rotation,
+                                   const QueryFilter& filter, std::vector<OverlapHit>& out) const {
+    out.clear();
+    if (!finite(radius) || !finite(segment) || !(radius > 0.0f) || !(segment >= 0.0f)) return;
+    btCapsuleShape capsule(radius, segment);
+    overlap_hits(impl_->world, capsule, position, rotation, filter, out);
+}
+
+namespace {
+// The nearest a probe ball comes to a body's surface: its distance from the ball's centre is
+// the ball's radius plus the contact's (negative while the centre is inside a convex shape).
+struct NearestContact : btCollisionWorld::ContactResultCallback {
+    float nearest = std::numeric_limits<float>::infinity();
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                             const btCollisionObjectWrapper*, int, int) override {
+        nearest = std::min(nearest, float(cp.getDistance()));
+        return 0;
+    }
+};
+
+// The first surface of one body straight above a point, with its normal as the mesh has it,
+// not turned towards the ray: a mesh's surface that faces up is left through, so the point is within.
+struct FirstAbove : btCollisionWorld::ClosestRayResultCallback {
+    FirstAbove(const btVector3& from, const btVector3& to) : ClosestRayResultCallback(from, to) {
+        m_flags |= btTriangleRaycastCallback::kF_KeepUnflippedNormal;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
+        if (in_removed_cell(r)) return m_closestHitFraction;
+        return ClosestRayResultCallback::addSingleResult(r, normal_in_world);
+    }
+};
+}  // namespace
+
+std::optional<float> PhysicsWorld::distance_to_collider(BodyId id, glm::vec3 point, float max_distance) const {
+    const Body* b = impl_->get(id);
+    if (!b || !b->in_world || !finite(point) || !finite(max_distance) || !(max_distance > 0.0f)) return std::nullopt;
+    btSphereShape ball(max_distance);
+    btCollisionObject probe;
+    probe.setCollisionShape(&ball);
+    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), to_bt(point)));
+    NearestContact near;
+    impl_->world.contactPairTest(&probe, b->rb.get(), near);
+    if (!std::isfinite(near.nearest)) return std::nullopt;
+    const float d = std::max(max_distance + near.nearest, 0.0f);
+    if (d > max_distance) return std::nullopt;
+    if (d == 0.0f || !b->shape.concave) return d;
+    // A mesh or a field gives only the distance to its nearest triangle, inside or out.
+    const btVector3 from = to_bt(point), to = to_bt(point + glm::vec3(0.0f, kMaxQueryDistance, 0.0f));
+    FirstAbove above(from, to);
+    btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
+                                    btTransform(btQuaternion::getIdentity(), to), b->rb.get(),
+                                    b->rb->getCollisionShape(), b->rb->getWorldTransform(), above);
+    // A field's triangles are wound either way; anything of it overhead means the point is under it.
+    const bool field = b->collider.kind() == ColliderKind::Heightfield;
+    if (above.hasHit() && (field || above.m_hitNormalWorld.y() > 0.0f)) return 0.0f;
+    return d;
+}
+
+namespace {
+
+// The broadphase leaves a box meets, in the order Bullet's own walks meet them: its ray walk and
+// its box walk go down the same trees the same way, so a ray meets a subset of these in this order.
+struct LeavesIn : btDbvt::ICollide {
+    std::vector<const btDbvtNode*>& out;
+    explicit LeavesIn(std::vector<const btDbvtNode*>& o) : out(o) {}
+    void Process(const btDbvtNode* leaf) override { out.push_back(leaf); }
+};
+
+}  // namespace
+
+void PhysicsWorld::gather_region(glm::vec3 lo, glm::vec3 hi, const QueryFilter& filter, bool fixed_only,
+                                 QueryRegion& region) const {
+    region.candidates_.clear();
+    region.fixed_only_ = fixed_only;
+    if (!finite(lo) || !finite(hi)) {
+        // A box nothing lies inside: every query through it asks the world.
+        region.lo_ = glm::vec3(std::numeric_limits<float>::infinity());
+        region.hi_ = -region.lo_;
+        return;
+    }
+    region.lo_ = glm::min(lo, hi);
+    region.hi_ = glm::max(lo, hi);
+    thread_local std::vector<const btDbvtNode*> leaves;
+    leaves.clear();
+    LeavesIn gather(leaves);
+    const btDbvtVolume box = btDbvtVolume::FromMM(to_bt(region.lo_), to_bt(region.hi_));
+    for (const btDbvt& tree : impl_->broadphase.m_sets) tree.collideTV(tree.m_root, box, gather);
+    for (const btDbvtNode* leaf : leaves) {
+        auto* proxy = static_cast<btBroadphaseProxy*>(leaf->data);
+        if (!query_sees(proxy, filter, fixed_only)) continue;
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        region.candidates_.push_back(QueryRegion::Candidate{leaf, object, !body_of(object)->shape.concave});
+    }
+}
+
+namespace {
+bool within(const btVector3& lo, const btVector3& hi, glm::vec3 region_lo, glm::vec3 region_hi) {
+    return lo.x() >= region_lo.x && lo.y() >= region_lo.y && lo.z() >= region_lo.z && hi.x() <= region_hi.x &&
+           hi.y() <= region_hi.y && hi.z() <= region_hi.z;
+}
+
+}  // namespace
+
+std::optional<ShapeHit> PhysicsWorld::shape_cast(const QueryRegion& region, const Collider& collider,
+                                                 const Transform& pose, glm::vec3 motion,
+                                                 const QueryFilter& filter) const {
+    if (!finite(pose.translation) || !finite(pose.rotation) || !finite(pose.scale) || !finite(motion)) return std::nullopt;
+    const float len = glm::length(motion);
+    if (!(len > 1e-6f) || !(len <= kMaxQueryDistance)) return std::nullopt;
+    physics_detail::BoxShapeCache boxes;
+    physics_detail::ShapeInstance shape = physics_detail::instantiate(collider, pose.scale, boxes);
+    if (!shape.root || !shape.root->isConvex()) return std::nullopt;
+    const auto* cast = static_cast<const btConvexShape*>(shape.root);
+    const btQuaternion turn = to_bt(glm::normalize(pose.rotation));
+    const btTransform from(turn, to_bt(pose.translation)), to(turn, to_bt(pose.translation + motion));
+    btVector3 lo, hi, to_lo, to_hi;
+    cast->getAabb(from, lo, hi);
+    cast->getAabb(to, to_lo, to_hi);
+    lo.setMin(to_lo);
+    hi.setMax(to_hi);
+    FilteredClosestConvex cb(from.getOrigin(), to.getOrigin(), filter, region.fixed_only_);
+    if (!within(lo, hi, region.lo_, region.hi_)) {
+        impl_->world.convexSweepTest(cast, from, to, cb);
+        return shape_hit(cb, len);
+    }
+    // As `convexSweepTest` meets each collider whose box its swept box meets, until a hit at the very start.
+    const btDbvtVolume swept = btDbvtVolume::FromMM(lo, hi);
+    for (const QueryRegion::Candidate& k : region.candidates_) {
+        if (cb.m_closestHitFraction == btScalar(0.0)) break;
+        if (!Intersect(static_cast<const btDbvtNode*>(k.leaf)->volume, swept)) continue;
+        auto* object = static_cast<btCollisionObject*>(k.object);
+        if (!cb.needsCollision(object->getBroadphaseHandle())) continue;
+        btCollisionWorld::objectQuerySingle(cast, from, to, object, object->getCollisionShape(),
+                                            object->getWorldTransform(), cb, 0.0f);
+    }
+    return shape_hit(cb, len);
+}
+
+std::optional<RayHit> PhysicsWorld::raycast(const QueryRegion& region, glm::vec3 origin, glm::vec3 direction,
+                                            float max_distance, const QueryFilter& filter, bool solid) const {
+    if (!finite(origin) || !finite(direction) || glm::dot(direction, direction) < 1e-12f || !(max_distance > 0.0f))
+        return std::nullopt;
+    const float len = std::min(max_distance, kMaxQueryDistance);
+    const glm::vec3 dir = glm::normalize(direction);
+    const btVector3 from = to_bt(origin), to = to_bt(origin + dir * len);
+    // The probe a solid ray starts with: a tiny ball, its box the ball's reach round the start.
+    const btVector3 probe_reach(PointInside::kProbe, PointInside::kProbe, PointInside::kProbe);
+    const btVector3 probe_lo = from - probe_reach, probe_hi = from + probe_reach;
+    btVector3 lo = from, hi = from;
+    lo.setMin(to);
+    hi.setMax(to);
+    if (solid) {
+        lo.setMin(probe_lo);
+        hi.setMax(probe_hi);
+    }
+    FilteredClosestRay cb(from, to, filter, region.fixed_only_);
+    if (!within(lo, hi, region.lo_, region.hi_)) {
+        if (solid) {
+            const auto inside = bodies_around(impl_->world, origin, filter, region.fixed_only_);
+            if (!inside.empty()) return RayHit{inside.front()->owner, inside.front()->owner, 0.0f, origin, -dir};
+        }
+        impl_->world.rayTest(from, to, cb);
+        return ray_hit(cb, len);
+    }
+    if (solid) {
+        // As `contactTest` meets the colliders around the ray's start.
+        btSphereShape probe_shape(PointInside::kProbe);
+        btCollisionObject probe;
+        probe.setCollisionShape(&probe_shape);
+        probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), from));
+        const btDbvtVolume at = btDbvtVolume::FromMM(probe_lo, probe_hi);
+        PointInside inside(filter, &probe, region.fixed_only_);
+        for (const QueryRegion::Candidate& k : region.candidates_) {
+            if (!k.convex || !Intersect(static_cast<const btDbvtNode*>(k.leaf)->volume, at)) continue;
+            auto* object = static_cast<btCollisionObject*>(k.object);
+            if (inside.needsCollision(object->getBroadphaseHandle())) impl_->world.contactPairTest(&probe, object, inside);
+        }
+        if (!inside.found.empty()) {
+            const Entity owner = inside.found.front()->owner;
+            return RayHit{owner, owner, 0.0f, origin, -dir};
+        }
+    }
+    // As `rayTest` walks the broadphase: each box the ray meets, in order, until a hit at its very start.
+    btVector3 unit = to - from;
+    unit.normalize();
+    btVector3 inverse;
+    unsigned int signs[3];
+    for (int k = 0; k < 3; ++k) {
+        inverse[k] = unit[k] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / unit[k];
+        signs[k] = inverse[k] < 0.0;
+    }
+    const btScalar lambda_max = unit.dot(to - from);
+    const btTransform ray_from(btQuaternion::getIdentity(), from), ray_to(btQuaternion::getIdentity(), to);
+    for (const QueryRegion::Candidate& k : region.candidates_) {
+        if (cb.m_closestHitFraction == btScalar(0.0)) break;
+        const btDbvtVolume& box = static_cast<const btDbvtNode*>(k.leaf)->volume;
+        const btVector3 bounds[2] = {box.Mins(), box.Maxs()};
+        btScalar tmin = 1.0f;
+        if (!btRayAabb2(from, inverse, signs, bounds, tmin, 0.0f, lambda_max)) continue;
+        auto* object = static_cast<btCollisionObject*>(k.object);
+        if (!cb.needsCollision(object->getBroadphaseHandle())) continue;
+        btCollisionWorld::rayTestSingle(ray_from, ray_to, object, object->getCollisionShape(), object->getWorldTransform(), cb);
+    }
+    return ray_hit(cb, len);
+}
+
+void PhysicsWorld::raycast_batch(std::span<const Ray> rays, const QueryFilter& filter, bool solid,
+                                 std::vector<std::optional<RayHit>>& out) const {
+    out.assign(rays.size(), std::nullopt);
+    glm::vec3 lo(std::numeric_limits<float>::infinity()), hi = -lo;
+    bool any = false;
+    for (const Ray& r : rays) {
+        if (!finite(r.origin) || !finite(r.direction) || glm::dot(r.direction, r.direction) < 1e-12f ||
+            !(r.max_distance > 0.0f))
+            continue;
+        const glm::vec3 end = r.origin + glm::normalize(r.direction) * std::min(r.max_distance, kMaxQueryDistance);
+        lo = glm::min(lo, glm::min(r.origin, end) - glm::vec3(PointInside::kProbe));
+        hi = glm::max(hi, glm::max(r.origin, end) + glm::vec3(PointInside::kProbe));
+        any = true;
+    }
+    if (!any) return;
+    // A little wider than the rays, so a ray grazing a box's face meets it here as it would alone;
+    // each ray still tests each box as Bullet's ray walk does.
+    const glm::vec3 slack = glm::vec3(0.01f) + glm::abs(hi - lo) * 1e-4f;
+    // Kept for its room only: gathered afresh for every batch.
+    thread_local QueryRegion region;
+    gather_region(lo - slack, hi + slack, filter, false, region);
+    for (std::size_t i = 0; i < rays.size(); ++i)
+        out[i] = raycast(region, rays[i].origin, rays[i].direction, rays[i].max_distance, filter, solid);
+}
+
+}  // namespace eng

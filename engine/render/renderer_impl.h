@@ -1,0 +1,572 @@
+#pragma once
+// The renderer's own parts, shared by its files: what the GPU holds for each mesh, image and
+// material, the frame's working lists, and the caches that carry from frame to frame.
+#include "engine/render.h"
+#include "engine/render/cull.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+namespace eng {
+namespace gpu {
+
+struct Program {
+    GLuint id = 0;
+    GLint base_color = -1, emissive = -1, params = -1, flags = -1, clear_coat = -1, shadow_map = -1,
+          light_view_proj = -1, environment = -1, mesh_colors = -1;
+    std::array<GLint, 4> tex{-1, -1, -1, -1};
+};
+
+struct ShaderEntry {
+    MaterialShader source;
+    Program main, shadow;
+    bool ok = false;
+};
+
+// A buffer that meshes with the same contents share (see SharedBuffers).
+struct SharedRef {
+    GLuint id = 0;
+    std::uint64_t hash = 0;
+};
+
+struct GpuMesh {
+    GLuint vao = 0, vbo = 0;
+    SharedRef indices, colours, uvs;
+    GLsizei index_count = 0;
+    std::size_t vertex_count = 0;
+    Aabb aabb;
+    bool has_colors = false;
+    // In a pool (see MeshPool) instead of buffers of its own: -1 when not.
+    int pool = -1;
+    std::uint32_t base_vertex = 0, first_index = 0;
+    std::uint64_t index_hash = 0;  // of its index list, shared in the pool by content
+};
+
+// Free ranges of a pool's buffers, first fit, neighbours joined again when given back.
+class RangeAllocator {
+public:
+    std::uint32_t capacity() const { return capacity_; }
+    std::optional<std::uint32_t> take(std::uint32_t n) {
+        for (auto it = free_.begin(); it != free_.end(); ++it) {
+            if (it->second < n) continue;
+            const std::uint32_t at = it->first, left = it->second - n;
+            free_.erase(it);
+            if (left > 0) free_.emplace(at + n, left);
+            return at;
+        }
+        return std::nullopt;
+    }
+    void give(std::uint32_t at, std::uint32_t n) {
+        if (n == 0) return;
+        auto next = free_.lower_bound(at);
+        if (next != free_.end() && next->first == at + n) {
+            n += next->second;
+            next = free_.erase(next);
+        }
+        if (next != free_.begin()) {
+            auto prev = std::prev(next);
+            if (prev->first + prev->second == at) {
+                prev->second += n;
+                return;
+            }
+        }
+        free_.emplace(at, n);
+    }
+    void grow(std::uint32_t to) {
+        if (to <= capacity_) return;
+        give(capacity_, to - capacity_);
+        capacity_ = to;
+    }
+
+private:
+    std::map<std::uint32_t, std::uint32_t> free_;  // first, count
+    std::uint32_t capacity_ = 0;
+};
+
+// Small meshes share big buffers, one pool per kind of vertex (with or without colours and
+// uvs), so that a run of batches of different meshes goes to GL as one multi-draw.
+struct MeshPool {
+    GLuint vao = 0, vbo = 0, colours = 0, uvs = 0, ebo = 0;
+    bool has_colours = false, has_uvs = false;
+    RangeAllocator vertices, indices;
+    // Index lists are relative to a mesh's first vertex, so meshes with equal lists (every
+    // ground chunk of one level) hold one. By the list's hash: where it starts in `ebo`, its
+    // length and how many meshes use it; its range goes back to `indices` with its last user.
+    struct IndexList {
+        std::uint32_t first, count, users;
+    };
+    std::unordered_multimap<std::uint64_t, IndexList> index_lists;
+};
+
+struct GpuImage {
+    GLuint texture = 0, fbo = 0;
+    std::uint32_t width = 0, height = 0;
+    ImageFormat format = ImageFormat::Rgba8UnormSrgb;
+    bool render_target = false;
+    bool cube = false;
+    std::uint32_t mip_count = 1;
+};
+
+// The shared buffers are the renderer's to let go.
+void free_gpu(GpuMesh& m);
+void free_gpu(GpuImage& i);
+
+// Buffers that several meshes share, found by their contents: index lists (every ground
+// chunk of one level has the same), colour lists (so do the chunks' colours) and uv lists
+// (all zero where a mesh has none). Under a software GL each copy would live in this process.
+// Holds each list once, by its hash and then its bytes, with a count of the meshes that use
+// it: an entry is valid while that count is above 0, and goes (buffer and all) with its last user.
+class SharedBuffers {
+public:
+    SharedRef acquire(std::span<const std::byte> data);
+    void release(SharedRef ref);
+    void free_all();
+
+private:
+    struct Entry {
+        GLuint id = 0;
+        std::size_t bytes = 0;
+        std::uint32_t users = 0;
+    };
+    std::unordered_multimap<std::uint64_t, Entry> by_hash_;
+};
+
+struct GpuMaterial {
+    Material material;
+    GLuint ubo = 0;
+    MaterialId group = 0;  // materials equal but for what instances carry share it
+};
+
+// What every instance hands the mesh shaders: its placement and fade, and the material's
+// colours, so that materials which differ only in those draw in one batch.
+struct GpuInstance {
+    glm::mat4 model;
+    float fade;
+    glm::vec3 emissive;
+    glm::vec4 base_color;
+};
+static_assert(sizeof(GpuInstance) == 96);
+
+// One command of glMultiDrawElementsIndirect.
+struct DrawCommand {
+    GLuint count, instance_count, first_index;
+    GLint base_vertex;
+    GLuint base_instance;
+};
+static_assert(sizeof(DrawCommand) == 20);
+
+// The HDR image a camera draws its world into, with the bloom chain.
+struct ViewTargets {
+    std::uint32_t width = 0, height = 0;
+    int samples = 1;
+    GLuint hdr_fbo = 0, hdr_tex = 0, hdr_depth = 0;  // the depth is a texture, for the occlusion pass
+    GLuint ao_fbo = 0, ao_tex = 0, ao_blur_fbo = 0, ao_blur_tex = 0;
+    GLuint post_fbo[2] = {0, 0}, post_tex[2] = {0, 0};  // ping-pong for the HDR effects
+    GLuint scene_tex = 0;  // where this camera's HDR picture is now
+    GLuint msaa_fbo = 0, msaa_color = 0, msaa_depth = 0;
+    std::vector<GLuint> bloom_tex, bloom_fbo;
+    std::vector<glm::uvec2> bloom_size;
+    std::uint32_t bloom_max_dim = 0;
+    GLuint small_fbo = 0, small_tex = 0;  // the tone-mapped world at its own size, when it is stretched
+};
+
+void free_view_targets(ViewTargets& t);
+
+// A draw item that casts into the sun's shadow map.
+struct Caster {
+    ShaderId shader;
+    std::uint64_t state;  // what the shadow pass binds for it: its program and uniform block
+    MeshId mesh;
+    std::uint32_t item;
+};
+
+// Casters drawn in one instanced call: from `caster` on, `count` instances from `first`.
+struct CasterBatch {
+    std::size_t caster;
+    std::uint32_t first, count;
+};
+
+// Where a camera draws: the framebuffer, its size and how it keeps colour.
+struct PassTarget {
+    GLuint fbo = 0;
+    std::uint32_t width = 0, height = 0;
+    bool encode = true;  // it stores display values, so linear colour is encoded on the way
+    bool flip = false;   // an image, whose row 0 is its top
+    bool srgb = false;   // an sRGB image: GL encodes what is written
+};
+
+struct PendingCapture {
+    std::uint64_t id;
+    RenderTarget target;
+    GLuint pbo = 0;
+    std::uint32_t width = 0, height = 0;
+    bool flip = false;
+    int frames_left = -1;  // -1: not read yet
+    GLsync copied = nullptr;  // passed once the copy into `pbo` is done
+};
+
+struct FormatGl {
+    GLint internal;
+    GLenum format, type;
+};
+
+// (Re)allocates a w x h texture for a pass to draw or read, clamped at its edges; it stays bound.
+void alloc_texture(GLuint& tex, FormatGl f, std::uint32_t w, std::uint32_t h, GLint filter);
+// A linearly filtered colour texture and the framebuffer that draws into it (left bound).
+void alloc_color_target(GLuint& tex, GLuint& fbo, FormatGl f, std::uint32_t w, std::uint32_t h);
+
+constexpr FormatGl kHdrFormat{GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT};
+constexpr FormatGl kSrgbFormat{GL_SRGB8_ALPHA8, GL_RGBA, GL_UNSIGNED_BYTE};
+
+}  // namespace gpu
+
+struct Renderer::Impl {
+    // What the GPU holds, by the ids the frame names. Setting an id again changes its entry in
+    // place, so its address holds until the id is removed; either is noted for the lookups below.
+    std::unordered_map<MeshId, gpu::GpuMesh> meshes;
+    gpu::SharedBuffers shared_buffers;
+    std::unordered_map<ImageId, gpu::GpuImage> images;
+    std::unordered_map<MaterialId, gpu::GpuMaterial> materials;
+    std::vector<gpu::ShaderEntry> shaders;  // index = id - 1
+    std::vector<std::uint8_t> mip_scratch;  // a cube face's smaller levels, kept between uploads
+    gpu::Program standard, standard_shadow, tonemap, bloom_down, bloom_up, quad, ssao, ssao_blur, dof, motion_blur, taa,
+        finite;
+    // By camera id, for motion blur: the view-projection (without jitter) each camera last drew
+    // its world with, written every frame it does. A camera's first frame finds none and blurs nothing.
+    std::unordered_map<std::uint64_t, glm::mat4> prev_view_proj;
+    struct History {
+        GLuint tex = 0, fbo = 0;
+        std::uint32_t width = 0, height = 0;
+        glm::mat4 view_proj{1};  // without jitter
+        bool valid = false;
+    };
+    // By camera id: the picture the camera's last frame left, to blend the next one with. Usable
+    // (`valid`) only when that frame was drawn at this size and the camera asks no reset; a new
+    // size makes the image again and starts afresh.
+    std::unordered_map<std::uint64_t, History> taa_history;
+    std::uint32_t frame_index = 0;
+    GLint ao_depth = -1, ao_proj = -1, ao_inv_proj = -1, ao_reversed = -1, ao_samples = -1, ao_kernel = -1,
+          ao_params = -1, tm_ao = -1, tm_ao_on = -1;
+    GLint tm_scene = -1, tm_bloom = -1, tm_bloom_params = -1, tm_tonemap = -1, tm_encode = -1, tm_global = -1,
+          tm_range = -1, tm_sections = -1;
+    GLint bd_threshold = -1, bu_weight = -1;
+    GLint q_rect = -1, q_uv = -1, q_size = -1, q_textured = -1, q_encode = -1, q_color = -1, q_flip = -1;
+    GLuint empty_vao = 0, instance_vbo = 0, view_ubo = 0, white_tex = 0, black_cube = 0;
+    GLuint shadow_tex = 0, shadow_fbo = 0;
+    bool reversed_z = false;
+    bool software = false;      // the GL rasterises on the CPU
+    std::string gl_renderer;
+    bool window_drawn = false;  // this frame
+    bool draws = true;          // off: every call but the GPU's work (RenderOptions)
+    std::uint32_t shadow_size = 0, shadow_layers = 0;  // what shadow_tex was made for: another remakes it
+    // By size and samples: the images cameras draw their worlds into, made on first use and kept,
+    // all let go at once when a sixth size is asked for (the window was resized).
+    std::map<std::tuple<std::uint32_t, std::uint32_t, int>, gpu::ViewTargets> view_targets;
+    std::vector<gpu::PendingCapture> captures;
+    std::vector<Screenshot> ready;
+    std::uint64_t next_capture = 1;
+    Stats stats;
+    DrawLists lists;
+
+    ~Impl();
+    // The engine's own programs, every one needed.
+    std::array<gpu::Program*, 12> own_programs() {
+        return {&standard, &standard_shadow, &tonemap, &bloom_down, &bloom_up, &quad, &ssao, &ssao_blur, &dof,
+                &motion_blur, &taa, &finite};
+    }
+    // The kept lookups (lookups.cpp). Each item's mesh (none without indices) and material,
+    // once a frame for every pass: what follows up to `drawable` is remade by it each frame and
+    // holds for that frame's items only.
+    void resolve_items(const FrameData& frame);
+    std::vector<detail::ResolvedItem> resolved;
+    std::vector<detail::WorldBox> boxes;  // of the drawable items, for every pass's culling
+    std::vector<std::uint32_t> stretches;  // where each stretch of items of one mesh and material starts
+    // Each item's GPU mesh and material this frame (null when missing).
+    struct ItemGpu {
+        const gpu::GpuMesh* mesh = nullptr;
+        const gpu::GpuMaterial* material = nullptr;
+    };
+    std::vector<ItemGpu> item_gpu;
+    // Last frame's stretches as they resolved, by their place in the list. Most stand where they
+    // stood: one whose mesh and material are those at its place last frame, neither set nor
+    // removed since, resolves as it did without the lookups, a few cache misses each. Entry k
+    // holds for stretch k while its mesh and material are the same ids and neither is noted in
+    // the changes below; it is written again whenever it is looked up afresh.
+    struct StretchSeen {
+        MeshId mesh;
+        MaterialId material;
+        ItemGpu gpu;
+        detail::ResolvedItem resolved;
+    };
+    std::vector<StretchSeen> seen_stretches;
+    // The lookups of the stretch that starts at item `first` (`it`).
+    void resolve_stretch(std::uint32_t first, ItemGpu& g, detail::ResolvedItem& r, const DrawItem& it);
+    // Ids set or removed since the last frame: a sieve of 64 bits before a short list. Past the
+    // list's room every id counts as changed, and the frame looks everything up. A shader
+    // registered counts every material as changed. Cleared once the frame's lookups are made.
+    struct Changes {
+        std::uint64_t sieve = 0;
+        std::vector<std::uint64_t> ids;
+        bool all = false;
+        static std::uint64_t bit(std::uint64_t id) { return std::uint64_t(1) << ((id * 0x9E3779B97F4A7C15ull) >> 58); }
+        void note(std::uint64_t id) {
+            if (all) return;
+            if (ids.size() == 64) {
+                all = true;
+                return;
+            }
+            sieve |= bit(id);
+            ids.push_back(id);
+        }
+        bool has(std::uint64_t id) const {
+            return all || ((sieve & bit(id)) && std::find(ids.begin(), ids.end(), id) != ids.end());
+        }
+        void clear() {
+            sieve = 0;
+            ids.clear();
+            all = false;
+        }
+    };
+    Changes changed_meshes, changed_materials;
+    // Recent lookups by id: items shift in the list from frame to frame as things spawn, but
+    // name mostly the same meshes. The maps keep their values' addresses while others come
+    // and go, so only an id that comes or goes itself is forgotten. A slot holds one id's entry
+    // (null: the map had none), true until that id is set anew or removed: set_mesh,
+    // update_mesh_vertices and remove_mesh forget a mesh; a material is forgotten when it first
+    // comes and when it goes (set again in place, its address stands).
+    template <typename V>
+    struct Memo {
+        static constexpr std::size_t kSlots = 16384;
+        std::vector<std::pair<std::uint64_t, const V*>> slots;
+        std::vector<bool> used;
+        static std::size_t slot(std::uint64_t id) { return std::size_t((id * 0x9E3779B97F4A7C15ull) >> 50); }
+        void forget(std::uint64_t id) {
+            const std::size_t k = slot(id);
+            if (!used.empty() && slots[k].first == id) used[k] = false;
+        }
+        template <typename Map>
+        const V* find(const Map& map, std::uint64_t id) {
+            if (used.empty()) {
+                slots.assign(kSlots, {0, nullptr});
+                used.assign(kSlots, false);
+            }
+            const std::size_t k = slot(id);
+            if (used[k] && slots[k].first == id) return slots[k].second;
+            auto it = map.find(id);
+            const V* v = it == map.end() ? nullptr : &it->second;
+            slots[k] = {id, v};
+            used[k] = true;
+            return v;
+        }
+    };
+    Memo<gpu::GpuMesh> mesh_memo;
+    Memo<gpu::GpuMaterial> material_memo;
+    // What the culling reads of a mesh, by the mesh memo's slot: thousands of meshes lie all
+    // over the heap, and reaching each one's entry cost more than the rest of the lookup.
+    // A slot holds for the id in `mesh_view_ids`, and is forgotten (set to 0) with the memo's
+    // whenever the mesh is set, changed or removed (forget_mesh).
+    std::vector<PreparedMesh> mesh_views;
+    std::vector<std::uint64_t> mesh_view_ids;  // 0: none in the slot
+    // What a draw reads of a mesh, kept beside its view for the same reason: batches of a
+    // frame name thousands of meshes, one cache miss each at their entries.
+    struct MeshDraw {
+        int pool = -1;
+        GLuint index_count = 0, first_index = 0;
+        GLint base_vertex = 0;
+    };
+    std::vector<MeshDraw> mesh_draws;
+    static MeshDraw draw_of(const gpu::GpuMesh& m) {
+        return {m.pool, GLuint(m.index_count), m.first_index, GLint(m.base_vertex)};
+    }
+    MeshDraw mesh_draw(MeshId id, const gpu::GpuMesh& mesh) const {
+        const std::size_t k = Memo<gpu::GpuMesh>::slot(id);
+        if (id != 0 && k < mesh_view_ids.size() && mesh_view_ids[k] == id) return mesh_draws[k];
+        return draw_of(mesh);
+    }
+    void forget_mesh(MeshId id) {
+        changed_meshes.note(id);
+        mesh_memo.forget(id);
+        const std::size_t k = Memo<gpu::GpuMesh>::slot(id);
+        if (k < mesh_view_ids.size() && mesh_view_ids[k] == id) mesh_view_ids[k] = 0;
+    }
+    const PreparedMesh& mesh_view(MeshId id, const gpu::GpuMesh* mesh) {
+        if (mesh_views.empty()) {
+            mesh_views.assign(Memo<gpu::GpuMesh>::kSlots, PreparedMesh{});
+            mesh_view_ids.assign(Memo<gpu::GpuMesh>::kSlots, 0);
+            mesh_draws.assign(Memo<gpu::GpuMesh>::kSlots, MeshDraw{});
+        }
+        const std::size_t k = Memo<gpu::GpuMesh>::slot(id);
+        if (id == 0 || mesh_view_ids[k] != id) {
+            mesh_views[k] = mesh && mesh->index_count > 0 ? PreparedMesh{mesh->aabb, true} : PreparedMesh{};
+            mesh_draws[k] = mesh ? draw_of(*mesh) : MeshDraw{};
+            mesh_view_ids[k] = id;
+        }
+        return mesh_views[k];
+    }
+    // The drawable items in batch order, remade each frame by the batch ranking, which keeps
+    // its runs' order from frame to frame while their keys stay (see DrawOrder).
+    std::vector<std::uint32_t> drawable;
+    detail::DrawOrder draw_order;
+    // The shadow pass (shadows.cpp): this frame's casters, chosen and binned once for all
+    // cascades in shadow_casters, and each cascade's batches from them.
+    std::vector<gpu::Caster> casters;
+    // Each caster's box, placed once and binned once for all the cascades.
+    std::vector<detail::WorldBox> caster_boxes;
+    detail::CasterGrid caster_grid;
+    std::vector<std::uint8_t> caster_kept;  // by caster, for the cascade at hand
+    std::vector<gpu::CasterBatch> caster_batches;
+    std::vector<gpu::GpuInstance> caster_instances;
+    // A camera's batches and their instances (camera_pass.cpp), made again for each camera.
+    std::vector<gpu::GpuInstance> instances;        // from `lists`
+    std::vector<std::uint32_t> instance_items;  // the item of each of `lists.instances`
+    // GL 4.2's base instance: the instance attributes point at the buffer's start once and
+    // each batch names its first instance, instead of five pointers set again per batch.
+    bool base_instance = false;
+    // GL 4.3's indirect multi-draw: a run of batches on the meshes of one pool in one call.
+    bool multi_draw = false;
+    std::array<gpu::MeshPool, 4> pools;  // by colours and uvs: see pool() (meshes.cpp)
+    GLuint indirect_buffer = 0;
+    std::vector<gpu::DrawCommand> commands;
+    // Batches drawn by one call: [begin, end), their commands from `command` on (none: kNoCommand).
+    struct Run {
+        std::size_t begin, end;
+        std::uint32_t command;
+        int pool;
+    };
+    static constexpr std::uint32_t kNoCommand = ~0u;
+    std::vector<Run> runs;
+    struct Group {
+        MaterialId id;
+        std::uint32_t users;
+    };
+    // By a material's bytes but for its colours (materials.cpp): each group's id and how many
+    // materials are in it. A group goes with its last material; its id is never given again.
+    std::unordered_map<std::string, Group> groups;
+    MaterialId next_group = 1;
+    MaterialId acquire_group(const Material& m);
+    void release_group(const Material& m);
+    gpu::MeshPool& pool(int index);
+    void arrange_pool(gpu::MeshPool& p);
+    void take_vertices(gpu::GpuMesh& g, int pool_index);
+    // The first index of a list equal to `idx` in the pool, held once more (added when new).
+    std::uint32_t acquire_indices(gpu::MeshPool& p, std::span<const std::uint32_t> idx, std::uint64_t hash);
+    void release_indices(gpu::MeshPool& p, std::uint64_t hash, std::uint32_t first);
+    void leave_pool(gpu::GpuMesh& g);
+    // Splits batches 0..n into runs: neighbours whose meshes share a pool and whose state
+    // `same(a, b)` says is one are drawn together; `at(i)` gives a batch's mesh, first
+    // instance and count.
+    template <typename At, typename Same>
+    void plan_runs(std::size_t n, At at, Same same);
+    // Draws a run of pooled meshes (bound by the caller's program) in one call.
+    void draw_run(const gpu::Program& p, const Run& run, int& colours);
+    const gpu::Program& main_program(ShaderId id) const {
+        if (id > 0 && id <= shaders.size() && shaders[id - 1].ok) return shaders[id - 1].main;
+        return standard;
+    }
+    const gpu::Program& shadow_program(ShaderId id) const {
+        if (id > 0 && id <= shaders.size() && shaders[id - 1].ok && shaders[id - 1].shadow.id)
+            return shaders[id - 1].shadow;
+        return standard_shadow;
+    }
+    ShaderId effective_shader(ShaderId id) const {
+        return id > 0 && id <= shaders.size() && shaders[id - 1].ok ? id : 0;
+    }
+    gpu::ViewTargets& targets_for(std::uint32_t w, std::uint32_t h, int samples);
+    void ensure_bloom(gpu::ViewTargets& t, std::uint32_t max_dim);
+    void ensure_shadow_map(std::uint32_t size, std::uint32_t layers);
+    void upload_instances(std::span<const gpu::GpuInstance> inst);
+    void bind_instances(std::uint32_t first);
+    // Binds the mesh and draws `count` instances from `first`; `colours` is the mesh-colour flag
+    // the program was last given (-1: none yet).
+    void draw_instanced(const gpu::Program& p, const gpu::GpuMesh& mesh, int& colours, std::uint32_t first,
+                        std::uint32_t count);
+    void draw_batches(std::span<const DrawBatch> batches);
+    // What bind_material last set within one run of batches, so that it sets only what differs.
+    struct BoundState {
+        std::array<GLuint, 4> textures{~0u, ~0u, ~0u, ~0u};
+        int cull = -1;
+        float depth_bias = std::numeric_limits<float>::quiet_NaN();
+    };
+    void bind_material(const gpu::Program& p, const gpu::GpuMaterial& m, BoundState& bound);
+    void shadow_pass(const FrameData& frame, const CameraView& cam, const DirectionalLight& sun, float aspect,
+                     std::vector<Cascade>& cascades);
+    void shadow_casters(const FrameData& frame, const CameraView& cam, const DirectionalLight& sun);
+    void begin_shadows(std::uint32_t size);
+    void draw_cascade(const FrameData& frame, const Cascade& cascade, const detail::ShadowReach& reach,
+                      std::size_t layer);
+    void batch_casters(const FrameData& frame, const Frustum& frustum, const detail::ShadowReach& reach);
+    void end_shadows();
+    void camera_pass(const FrameData& frame, const CameraView& cam, const std::vector<Cascade>& cascades,
+                     bool shadow_camera);
+    std::optional<gpu::PassTarget> pass_target(const FrameData& frame, const CameraView& cam) const;
+    void world_pass(const FrameData& frame, const CameraView& cam, const gpu::PassTarget& target, glm::vec4 clear,
+                    const std::vector<Cascade>& cascades);
+    glm::mat4 projection(const CameraView& cam, const gpu::PassTarget& target) const;
+    glm::mat4 jittered(glm::mat4 proj, const gpu::PassTarget& target) const;
+    void upload_view(const std::vector<std::uint8_t>& block);
+    void bind_lighting(const CameraView& cam);
+    void begin_scene(gpu::ViewTargets& t, const gpu::PassTarget& target, glm::vec4 clear);
+    void opaque_pass();
+    void transparent_pass();
+    void end_scene();
+    void resolve_samples(gpu::ViewTargets& t, const CameraView& cam);
+    void post_process(gpu::ViewTargets& t, const CameraView& cam, const glm::mat4& proj, const glm::mat4& unjittered);
+    void tonemap_pass(gpu::ViewTargets& t, const CameraView& cam, const gpu::PassTarget& target);
+    void clear_pass(const gpu::PassTarget& target, glm::vec4 clear);
+    void quad_pass(const CameraView& cam, const gpu::PassTarget& target);
+    void overlay_pass(const CameraView& cam, const gpu::PassTarget& target);
+    void bloom_pass(gpu::ViewTargets& t, const Bloom& bloom);
+    void ssao_pass(gpu::ViewTargets& t, const ScreenSpaceAmbientOcclusion& ao, const glm::mat4& proj);
+    GLuint begin_post_pass(gpu::ViewTargets& t, const gpu::Program& p);
+    void finite_pass(gpu::ViewTargets& t);
+    void dof_pass(gpu::ViewTargets& t, const DepthOfField& dof, const CameraView& cam, const glm::mat4& proj);
+    void motion_blur_pass(gpu::ViewTargets& t, const MotionBlur& mb, const glm::mat4& view_proj, const glm::mat4& prev);
+    void taa_pass(gpu::ViewTargets& t, const CameraView& cam, const glm::mat4& jittered_view_proj,
+                  const glm::mat4& view_proj);
+    void capture(RenderTarget target, GLuint fbo, std::uint32_t w, std::uint32_t h, bool flip);
+    // After every camera: copies for the captures asked for, then those whose copy is done handed out.
+    void read_captures(const FrameData& frame);
+    void hand_out_captures();
+    bool wait_for_copy(gpu::PendingCapture& c);
+    std::vector<std::uint8_t> pack_view(const FrameData& frame, const CameraView& cam, const glm::mat4& proj,
+                                        const std::vector<Cascade>& cascades);
+};
+
+template <typename At, typename Same>
+void Renderer::Impl::plan_runs(std::size_t n, At at, Same same) {
+    runs.clear();
+    commands.clear();
+    for (std::size_t i = 0; i < n;) {
+        const MeshDraw mesh = at(i).mesh;
+        std::size_t end = i + 1;
+        if (mesh.pool < 0) {
+            runs.push_back({i, end, kNoCommand, -1});
+            i = end;
+            continue;
+        }
+        while (end < n && at(end).mesh.pool == mesh.pool && same(i, end)) ++end;
+        runs.push_back({i, end, std::uint32_t(commands.size()), mesh.pool});
+        for (; i < end; ++i) {
+            const auto b = at(i);
+            commands.push_back({b.mesh.index_count, b.count, b.mesh.first_index, b.mesh.base_vertex, b.first});
+        }
+    }
+    if (commands.empty()) return;
+    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, indirect_buffer);
+    glBufferData(GL_DRAW_INDIRECT_BUFFER, GLsizeiptr(commands.size() * sizeof(gpu::DrawCommand)), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_DRAW_INDIRECT_BUFFER, 0, GLsizeiptr(commands.size() * sizeof(gpu::DrawCommand)), commands.data());
+}
+
+}  // namespace eng
