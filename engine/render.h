@@ -564,6 +564,7 @@ public:
 
     struct Stats {
         std::uint32_t draw_calls = 0, instances = 0, shadow_draw_calls = 0;
+        std::uint64_t triangles = 0;  // sent by the cameras' passes, every instance's, shadows apart
     };
     Stats last_frame_stats() const;
     // Off: passes run and count their draws, but no draw, clear or blit reaches GL (RenderOptions).

@@ -31,6 +31,8 @@ constexpr int kSpotTries = 5;
 constexpr float kCalmSide = 1.5f;   // m/s across its heading or up and down
 constexpr float kCalmTurn = 0.5f;   // rad/s about its level axes
 constexpr float kUprightDrop = 0.9f;
+// Traffic drives without its body only out past kBodyNear: such a car is drawn with its far model.
+static_assert(vehicles::kFarModelFrom + vehicles::kFarModelMargin <= kBodyNear);
 
 float yaw_of(const glm::quat& q) {
     const glm::vec3 f = q * glm::vec3(0.0f, 0.0f, -1.0f);
