@@ -73,7 +73,7 @@ props::PropAssets fixture_assets(std::vector<std::uint8_t> tree_kinds, eng::Asse
     props::PropAssets a;
     for (const std::uint8_t kind : tree_kinds)
         for (int v = 0; v < 2; ++v)
-            a.tree_variants.push_back(props::TreeVariant{meshes.add(eng::Mesh{}), 0.3f, kind, 2.5f});
+            a.tree_variants.push_back(props::TreeVariant{meshes.add(eng::Mesh{}), 0.3f, kind, 2.5f, {}});
     return a;
 }
 

@@ -153,7 +153,8 @@ void spawn_culture_tree(Run& run, std::uint8_t kind, glm::vec3 at, SplitMix64& s
     ++run.tree_counter;
     eng::Transform placed{at, about_y(yaw), glm::vec3(scale)};
     run.commands.spawn(eng::Name{"Tree"}, props::Tree{run.tree_counter, 30.0f * scale, scale, 4, kind, false},
-                       eng::Mesh3d{v.mesh}, eng::MeshMaterial3d<wind::WindMaterial>{run.assets.tree_material}, placed,
+                       eng::Mesh3d{v.mesh}, props::tree_far_mesh(v),
+                       eng::MeshMaterial3d<wind::WindMaterial>{run.assets.tree_material}, placed,
                        eng::RigidBody::Static,
                        one_part({0.0f, v.trunk_height / 2.0f, 0.0f}, eng::Collider::cylinder(v.trunk_radius, v.trunk_height)),
                        eng::CollisionLayers{kGroundLayer, kAllLayers}, common::Breakable{4.5f, 0.8f},

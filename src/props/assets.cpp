@@ -140,8 +140,12 @@ PropAssets make_prop_assets(eng::Assets<eng::Mesh>& meshes, eng::Assets<eng::Sta
         const std::uint32_t variants = k == 8 ? 6 : 3;
         for (std::uint32_t j = 0; j < variants; ++j) {
             TreeMesh tree = build_tree_mesh(k, 10u * k + j);
-            set_sway_weights(tree.builder, (k == 9 ? 1.3f : 0.45f) * tree.trunk_height);
-            a.tree_variants.push_back({store(meshes, tree.builder), tree.trunk_radius, k, tree.trunk_height});
+            TreeMesh far = build_tree_mesh(k, 10u * k + j, meshgen::Detail::Far);
+            const float rigid_below = (k == 9 ? 1.3f : 0.45f) * tree.trunk_height;
+            set_sway_weights(tree.builder, rigid_below);
+            set_sway_weights(far.builder, rigid_below);
+            a.tree_variants.push_back(
+                {store(meshes, tree.builder), tree.trunk_radius, k, tree.trunk_height, store(meshes, far.builder)});
         }
     }
 

@@ -43,7 +43,15 @@ struct TreeVariant {
     float trunk_radius = 0.0f;
     std::uint8_t species = 0;
     float trunk_height = 0.0f;
+    eng::Handle<eng::Mesh> far_mesh;  // the same tree cut coarse, shared by every far one
 };
+
+// Past this a tree is drawn with its variant's far mesh.
+inline constexpr float kTreeFarFrom = 60.0f;
+inline constexpr float kTreeFarMargin = 8.0f;
+
+// The far mesh of a tree of this variant (its own mesh where the variant has none).
+eng::FarMesh tree_far_mesh(const TreeVariant& variant);
 
 // A rock shape and its vertices, kept for the convex-hull collider.
 struct BoulderVariant {
@@ -257,8 +265,9 @@ struct TreeMesh {
 };
 
 // Species 0 conifer, 1 broadleaf, 2 birch, 3 palm, 4 dead tree, 5 blossom, 6 olive,
-// 7 snowy fir, 8 autumn tree, 9 old giant; the same species and seed give the same tree.
-TreeMesh build_tree_mesh(std::uint8_t species, std::uint32_t seed);
+// 7 snowy fir, 8 autumn tree, 9 old giant; the same species and seed give the same tree,
+// cut coarser for the far view at Detail::Far.
+TreeMesh build_tree_mesh(std::uint8_t species, std::uint32_t seed, meshgen::Detail detail = meshgen::Detail::Near);
 
 // Appends 2n rim points round `centre`: the even ones tips at radius R sitting 0.08 h low,
 // the odd ones notches at R (1 - k).

@@ -427,6 +427,10 @@ TreePlan plan_trees(const PlantInputs& in, std::size_t workers) {
     return plan;
 }
 
+eng::FarMesh tree_far_mesh(const TreeVariant& variant) {
+    return {variant.far_mesh ? variant.far_mesh : variant.mesh, kTreeFarFrom, kTreeFarMargin};
+}
+
 namespace {
 
 struct PassLook {
@@ -467,7 +471,7 @@ eng::Entity spawn_tree(eng::Commands& commands, const TreePlant& t, const PropAs
         eng::Name{giant ? "Old oak" : "Tree"}, Tree{t.id, wood, t.scale, giant ? 12u : 4u, t.species, felled},
         eng::Mesh3d{v.mesh}, eng::MeshMaterial3d<wind::WindMaterial>{assets.tree_material},
         eng::Transform{at, rotation, glm::vec3(t.scale)}, fading_out(look.fade_begin, look.fade_end),
-        TrunkBody{std::move(trunk), v.trunk_radius, v.trunk_height});
+        TrunkBody{std::move(trunk), v.trunk_radius, v.trunk_height}, tree_far_mesh(v));
     if (look.declutter) e.insert(Declutter{});
     if (!felled && !giant) e.insert(common::Breakable{4.5f, 0.8f});
     return e.id();

@@ -297,9 +297,10 @@ void old_giant(TreeMesh& t, std::uint32_t seed, SplitMix64& rng) {
 
 }  // namespace
 
-TreeMesh build_tree_mesh(std::uint8_t species, std::uint32_t seed) {
+TreeMesh build_tree_mesh(std::uint8_t species, std::uint32_t seed, meshgen::Detail detail) {
     SplitMix64 rng = seeded(static_cast<std::uint64_t>(seed) * 7919u + 13u);
     TreeMesh t;
+    t.builder.detail = detail;
     switch (species) {
         case 0: conifer(t, rng); break;
         case 1: broadleaf(t, seed, rng); break;
