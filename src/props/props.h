@@ -46,11 +46,8 @@ struct TreeVariant {
     eng::Handle<eng::Mesh> far_mesh;  // the same tree cut coarse, shared by every far one
 };
 
-// Past this a tree is drawn with its variant's far mesh.
-inline constexpr float kTreeFarFrom = 60.0f;
-inline constexpr float kTreeFarMargin = 8.0f;
-
-// The far mesh of a tree of this variant (its own mesh where the variant has none).
+// The far mesh of a tree of this variant (its own mesh where the variant has none), and
+// the distance it takes over from.
 eng::FarMesh tree_far_mesh(const TreeVariant& variant);
 
 // A rock shape and its vertices, kept for the convex-hull collider.
@@ -82,6 +79,7 @@ struct PropAssets {
     eng::Handle<eng::Mesh> mailbox;
     eng::Handle<eng::Mesh> cow;
     eng::Handle<eng::Mesh> moose;
+    eng::Handle<eng::Mesh> far_cow, far_moose;  // the same beasts cut coarse, for the far herds
     eng::Handle<eng::Mesh> block;
     eng::Handle<eng::Mesh> ramp;
     eng::Handle<eng::Mesh> stunt_ramp;
@@ -281,8 +279,8 @@ void add_star_layer(meshgen::MeshBuilder& mesh, glm::vec3 centre, float radius, 
 // at the highest vertex (kept at least 0.01 m above it).
 void set_sway_weights(meshgen::MeshBuilder& mesh, float rigid_below);
 
-meshgen::MeshBuilder build_cow_mesh();
-meshgen::MeshBuilder build_moose_mesh();
+meshgen::MeshBuilder build_cow_mesh(meshgen::Detail detail = meshgen::Detail::Near);
+meshgen::MeshBuilder build_moose_mesh(meshgen::Detail detail = meshgen::Detail::Near);
 meshgen::MeshBuilder build_boulder_mesh(std::uint32_t variant);
 
 // The light stand-ins for far old giants: one crown, four lobes, no sway.

@@ -427,8 +427,15 @@ TreePlan plan_trees(const PlantInputs& in, std::size_t workers) {
     return plan;
 }
 
+// Past this a tree is drawn with its variant's far mesh: there its halved crowns stray from the
+// near ones by less than a FAST pixel but here and there. An old giant's crowns are wider.
+constexpr float kTreeFarFrom = 100.0f;
+constexpr float kGiantFarFrom = 250.0f;
+constexpr float kTreeFarMargin = 8.0f;
+
 eng::FarMesh tree_far_mesh(const TreeVariant& variant) {
-    return {variant.far_mesh ? variant.far_mesh : variant.mesh, kTreeFarFrom, kTreeFarMargin};
+    return {variant.far_mesh ? variant.far_mesh : variant.mesh, variant.species == 9 ? kGiantFarFrom : kTreeFarFrom,
+            kTreeFarMargin};
 }
 
 namespace {
