@@ -3,8 +3,8 @@
 // graphics level given (0 FAST, 1 BALANCED). On a software GL the figures are mostly its
 // rasterising: run under xvfb-run with LP_NUM_THREADS=8 for llvmpipe's. The figures: frames a
 // second and the wall clock's milliseconds a frame; the process's CPU time a frame (every
-// thread: the rasteriser's too) and the main thread's alone; the draw calls a frame, shadows
-// apart; and the profiler's table of the measured frames.
+// thread: the rasteriser's too) and the main thread's alone; the draw calls and the triangles
+// sent a frame, shadows apart; and the profiler's table of the measured frames.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -47,7 +47,7 @@ double thread_cpu_ms() {
 void BM_GameFrameDrawn(benchmark::State& state) {
     const auto graphics = static_cast<std::uint8_t>(state.range(0));
     std::vector<double> cpu, main_cpu, wall;
-    double draw_calls = 0.0, shadow_draw_calls = 0.0;
+    double draw_calls = 0.0, shadow_draw_calls = 0.0, triangles = 0.0;
     std::string table;
     if (!bench_gl_window(state)) return;
     for (auto _ : state) {
@@ -77,7 +77,7 @@ void BM_GameFrameDrawn(benchmark::State& state) {
         cpu.clear();
         main_cpu.clear();
         wall.clear();
-        std::uint64_t draws = 0, shadow_draws = 0;
+        std::uint64_t draws = 0, shadow_draws = 0, sent = 0;
         app->profiler().clear();
         app->set_profiling(true);
         for (int i = 0; i < kDrawnFrames; ++i) {
@@ -90,11 +90,13 @@ void BM_GameFrameDrawn(benchmark::State& state) {
             const eng::Renderer::Stats stats = eng::app_renderer(w)->last_frame_stats();
             draws += stats.draw_calls;
             shadow_draws += stats.shadow_draw_calls;
+            sent += stats.triangles;
         }
         app->set_profiling(false);
         table = app->profile_report(20);
         draw_calls = double(draws) / kDrawnFrames;
         shadow_draw_calls = double(shadow_draws) / kDrawnFrames;
+        triangles = double(sent) / kDrawnFrames;
     }
     std::printf("BM_GameFrameDrawn at graphics %d: %d frames drawn; the profiler's costliest systems (wall time):\n%s",
                 graphics, kDrawnFrames, table.c_str());
@@ -106,6 +108,7 @@ void BM_GameFrameDrawn(benchmark::State& state) {
     state.counters["main_cpu_ms"] = game_drive::mean(main_cpu);
     state.counters["draw_calls"] = draw_calls;
     state.counters["shadow_draw_calls"] = shadow_draw_calls;
+    state.counters["triangles"] = triangles;
 }
 #if defined(__SANITIZE_ADDRESS__)
 BENCHMARK(BM_GameFrameDrawn)->ArgName("graphics")->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);

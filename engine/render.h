@@ -237,6 +237,14 @@ struct VisibilityRange {
     float fade(float distance) const;
 };
 
+// A coarser stand-in for an entity's mesh from `from` metres on, shared between instances:
+// the entity's own mesh fades out over `margin` as this one fades in, as the ends of a
+// VisibilityRange fade, and the far mesh ends where the entity's range ends. A null mesh
+// draws nothing past the switch (a part too small to see there).
+struct FarMesh;
+VisibilityRange near_part(const VisibilityRange* range, float from, float margin);
+VisibilityRange far_part(const VisibilityRange* range, float from, float margin);
+
 struct RenderTarget {
     enum class Kind : std::uint8_t { Window, Image } kind = Kind::Window;
     ImageId image = 0;
@@ -563,6 +571,7 @@ public:
 
     struct Stats {
         std::uint32_t draw_calls = 0, instances = 0, shadow_draw_calls = 0;
+        std::uint64_t triangles = 0;  // sent by the cameras' passes, every instance's, shadows apart
     };
     Stats last_frame_stats() const;
     // Off: passes run and count their draws, but no draw, clear or blit reaches GL (RenderOptions).
@@ -594,6 +603,12 @@ struct Shader {
 
 struct Mesh3d {
     Handle<Mesh> mesh;
+};
+
+struct FarMesh {
+    Handle<Mesh> mesh;
+    float from = 60;
+    float margin = 6;
 };
 
 template <typename M>
@@ -756,7 +771,7 @@ const T* column_values(Table& t, int column) {
 template <typename M>
 using DrawTerms = std::tuple<const Mesh3d&, const MeshMaterial3d<M>&, const GlobalTransform&, const InheritedVisibility*,
                              const RenderLayers*, const NotShadowCaster*, const VisibilityRange*,
-                             const NoFrustumCulling*>;
+                             const NoFrustumCulling*, const FarMesh*>;
 enum DrawTerm : std::size_t {
     kMeshTerm,
     kMaterialTerm,
@@ -766,6 +781,7 @@ enum DrawTerm : std::size_t {
     kNoShadowTerm,
     kRangeTerm,
     kNoCullTerm,
+    kFarTerm,
     kDrawTermCount
 };
 
@@ -876,7 +892,8 @@ void MaterialPlugin<M>::build(App& app) const {
     using Row = typename Rows::Row;
     struct Kept {
         typename Rows::State terms;
-        std::vector<detail::KeptTable> tables;  // by matched table
+        std::vector<detail::KeptTable> tables;      // by matched table
+        std::vector<detail::KeptTable> far_tables;  // by matched table: the far meshes' rows
         Tick since = 0;
         Material material;    // the changed one being handed over
         Std140Writer block;   // its uniform block
@@ -907,7 +924,17 @@ void MaterialPlugin<M>::build(App& app) const {
             if (const RenderLayers* layers = std::get<detail::kLayersTerm>(row)) d.layers = *layers;
             d.cast_shadows = std::get<detail::kNoShadowTerm>(row) == nullptr;
             d.no_frustum_culling = std::get<detail::kNoCullTerm>(row) != nullptr;
-            if (const VisibilityRange* range = std::get<detail::kRangeTerm>(row)) d.range = *range;
+            const VisibilityRange* range = std::get<detail::kRangeTerm>(row);
+            if (const FarMesh* far = std::get<detail::kFarTerm>(row)) d.range = near_part(range, far->from, far->margin);
+            else if (range) d.range = *range;
+            return d;
+        };
+        // The same entity's far mesh, in its own band of the distance.
+        const auto far_item = [&](const DrawItem& near, const Row& row) {
+            const FarMesh& far = *std::get<detail::kFarTerm>(row);
+            DrawItem d = near;
+            d.mesh = far.mesh.id();
+            d.range = far_part(std::get<detail::kRangeTerm>(row), far.from, far.margin);
             return d;
         };
 
@@ -917,23 +944,34 @@ void MaterialPlugin<M>::build(App& app) const {
         const std::size_t listed_from = detail::listed_items(r);
         const auto& matched = k.terms.matched();
         k.tables.resize(matched.size());
+        k.far_tables.resize(matched.size());
+        bool any_far = false;
         for (std::size_t m = 0; m < matched.size(); ++m) {
             Table& t = *w.tables()[matched[m]];
             detail::KeptTable& kt = k.tables[m];
+            detail::KeptTable& ft = k.far_tables[m];
             const auto& cols = k.terms.columns(m);
             const Row columns = Rows::columns(t, cols);
+            const bool fars = std::get<detail::kFarTerm>(columns) != nullptr;
             const auto fill = [&](std::size_t row) {
                 const Row at = Rows::at(columns, row);
                 kt.shown[row] = shown(at);
                 kt.items[row] = item(at);
+                const FarMesh* far = std::get<detail::kFarTerm>(at);
+                if (!far) return;
+                ft.shown[row] = kt.shown[row] && far->mesh;
+                ft.items[row] = far_item(kt.items[row], at);
             };
             const std::size_t n = t.size();
             if (kt.reshapes != t.reshapes) {
                 kt.items.resize(n);
                 kt.shown.resize(n);
+                ft.items.resize(fars ? n : 0);
+                ft.shown.resize(fars ? n : 0);
                 for (std::size_t row = 0; row < n; ++row) fill(row);
                 kt.reshapes = t.reshapes;
                 kt.spans_stale = true;
+                ft.spans_stale = true;
             } else {
                 std::array<const Tick*, Rows::kCount> changed{};
                 std::size_t watched = 0;
@@ -947,19 +985,29 @@ void MaterialPlugin<M>::build(App& app) const {
                         if (tick_is_newer(changed[i][row], k.since, now)) {
                             fill(row);
                             kt.spans_stale = true;
+                            ft.spans_stale = true;
                             break;
                         }
             }
             detail::push_kept(r, kt);
+            any_far = any_far || fars;
         }
+        // The far meshes after every near one, in table order.
+        if (any_far)
+            for (std::size_t m = 0; m < matched.size(); ++m)
+                if (!k.far_tables[m].items.empty()) detail::push_kept(r, k.far_tables[m]);
         // One tick back: a write later in this frame carries this tick too.
         k.since = now - 1;
         if (detail::kept_check_due(r)) {
-            std::vector<DrawItem> walked;
+            std::vector<DrawItem> walked, walked_far;
             Rows::walk(w).each([&](const auto&... terms) {
                 const Row row = Rows::walked(terms...);
-                if (shown(row)) walked.push_back(item(row));
+                if (!shown(row)) return;
+                walked.push_back(item(row));
+                const FarMesh* far = std::get<detail::kFarTerm>(row);
+                if (far && far->mesh) walked_far.push_back(far_item(walked.back(), row));
             });
+            walked.insert(walked.end(), walked_far.begin(), walked_far.end());
             detail::check_kept(r, listed_from, walked);
         }
     }, [](World& w) { w.resource_mut<Assets<M>>()->mark_all_changed(); });

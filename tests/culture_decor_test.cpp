@@ -73,7 +73,7 @@ props::PropAssets fixture_assets(std::vector<std::uint8_t> tree_kinds, eng::Asse
     props::PropAssets a;
     for (const std::uint8_t kind : tree_kinds)
         for (int v = 0; v < 2; ++v)
-            a.tree_variants.push_back(props::TreeVariant{meshes.add(eng::Mesh{}), 0.3f, kind, 2.5f});
+            a.tree_variants.push_back(props::TreeVariant{meshes.add(eng::Mesh{}), 0.3f, kind, 2.5f, {}});
     return a;
 }
 
@@ -284,7 +284,7 @@ TEST(CultureDecor, StandsComeInListOrderWithTheirPrompts) {
     const Dressed bare = dress(no_streets);
     EXPECT_TRUE(bare.stand_signs.empty());
     EXPECT_EQ(bare.counts.extras, 0u);
-    EXPECT_EQ(bare.meshes, 32u) << "the shared meshes, once, and no stand of its own";
+    EXPECT_EQ(bare.meshes, 34u) << "the shared meshes and their two far twins, once, and no stand of its own";
 }
 
 TEST(CultureDecor, VendorRowsAreFoundByTheirWholeSign) {

@@ -759,3 +759,52 @@ TEST(Meshgen, TorusTurnedAQuarterAboutXLiesFlat) {
                        glm::vec4(1.0f));
     for (const glm::vec3& p : m.positions) EXPECT_NEAR(p.y, 2.0f, 0.5f + 1e-5f);
 }
+
+TEST(Meshgen, FarBuildersCutSmallCurvesCoarseKeepTheBoundsAndLeaveOutPoleSlivers) {
+    // Each shape at Detail::Far: no more triangles than near and at most `most`, no zero-area
+    // ones, and its bounds within `bounds` of the near ones: the far chord (5 cm) for a curve cut
+    // by its size, what half the sides stray for a big one.
+    struct Case {
+        std::string name;
+        std::function<void(MeshBuilder&)> add;
+        std::size_t most;
+        float bounds;
+    };
+    const glm::vec3 c(1.5f, -2.0f, 0.75f);
+    const glm::quat q = tilted();
+    const std::vector<Case> cases = {
+        // A 8 cm tube: 3 sides.
+        {"thin cylinder",
+         [&](MeshBuilder& m) { meshgen::add_cylinder(m, c, q, 0.08f, 0.08f, 1, 12, kRed, kBlue, false); }, 6, 0.05f},
+        // A crown's 2 m: half its 16 sides.
+        {"wide cylinder", [&](MeshBuilder& m) { meshgen::add_cylinder(m, c, q, 2, 2, 1, 16, kRed, kBlue, false); },
+         16, 0.16f},
+        {"small cone", [&](MeshBuilder& m) { meshgen::add_cone(m, c, q, 0.12f, 0.4f, 14, kRed, kBlue); }, 8, 0.05f},
+        // A bloom: 3 rings of 4 sides, without the poles' slivers.
+        {"small ellipsoid",
+         [&](MeshBuilder& m) { meshgen::add_ellipsoid(m, c, {0.08f, 0.11f, 0.08f}, 3, 5, kRed, kBlue, 0.0f, 0); },
+         16, 0.05f},
+        {"bumpy crown",
+         [&](MeshBuilder& m) { meshgen::add_ellipsoid(m, c, glm::vec3(2.2f), 6, 8, kRed, kBlue, 0.2f, 7); }, 30,
+         0.5f},
+        // A bike's wheel: its thin tube in 3 sides.
+        {"wheel torus", [&](MeshBuilder& m) { meshgen::add_torus(m, c, q, 0.33f, 0.035f, 14, 5, kRed); }, 36, 0.07f},
+    };
+    for (const Case& k : cases) {
+        MeshBuilder near;
+        k.add(near);
+        MeshBuilder far = meshgen::builder_of(meshgen::Detail::Far);
+        k.add(far);
+        EXPECT_LE(triangles(far), k.most) << k.name << " from " << triangles(near);
+        EXPECT_LE(triangles(far), triangles(near)) << k.name;
+        for (std::size_t t = 0; t < triangles(far); ++t)
+            EXPECT_GT(glm::length(triangle_cross(far, t)), 1e-7f) << k.name << " triangle " << t;
+        glm::vec3 near_lo(1e9f), near_hi(-1e9f), far_lo(1e9f), far_hi(-1e9f);
+        for (const glm::vec3 p : near.positions) near_lo = glm::min(near_lo, p), near_hi = glm::max(near_hi, p);
+        for (const glm::vec3 p : far.positions) far_lo = glm::min(far_lo, p), far_hi = glm::max(far_hi, p);
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_NEAR(far_lo[a], near_lo[a], k.bounds) << k.name << " axis " << a;
+            EXPECT_NEAR(far_hi[a], near_hi[a], k.bounds) << k.name << " axis " << a;
+        }
+    }
+}

@@ -40,7 +40,7 @@ std::vector<std::uint8_t> all_kinds() { return {0, 1, 1, 2, 5, 5, 3}; }
 
 props::PropAssets prop_assets(const std::vector<std::uint8_t>& kinds) {
     props::PropAssets a;
-    for (const std::uint8_t k : kinds) a.tree_variants.push_back({{}, 0.3f, k, 2.5f});
+    for (const std::uint8_t k : kinds) a.tree_variants.push_back({{}, 0.3f, k, 2.5f, {}});
     return a;
 }
 

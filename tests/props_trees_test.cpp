@@ -31,7 +31,7 @@ struct Fixture {
     explicit Fixture(worldgen::IslandLayout l) : layout(std::move(l)) {
         layout.seed = 1337;
         for (std::uint8_t k = 0; k < 10; ++k)
-            for (int v = 0; v < (k == 8 ? 6 : 3); ++v) variants.push_back({{}, 0.3f + 0.1f * v, k, 2.0f + v});
+            for (int v = 0; v < (k == 8 ? 6 : 3); ++v) variants.push_back({{}, 0.3f + 0.1f * v, k, 2.0f + v, {}});
     }
     props::PlantInputs inputs() const { return {&layout, &sites, &variants, &spans, std::nullopt, std::nullopt}; }
 };
@@ -155,7 +155,7 @@ TEST(PropsTrees, TheWoodsKeepTheirTreesOffTheGingerbreadHouse) {
     props::PropAssets assets;
     for (std::uint8_t k = 0; k < 10; ++k)
         assets.tree_variants.push_back(
-            {app.world().resource_mut<eng::Assets<eng::Mesh>>()->add(eng::Mesh{}), 0.4f, k, 3.0f});
+            {app.world().resource_mut<eng::Assets<eng::Mesh>>()->add(eng::Mesh{}), 0.4f, k, 3.0f, {}});
     app.insert_resource(std::move(assets));
     app.init_resource<props::TreeEdits>();
     app.insert_resource(std::move(l));
@@ -196,7 +196,7 @@ TEST(PropsTrees, SavedFelledTreesComeBackAsLogsAndOthersAreSortedOut) {
     props::PropAssets assets;
     for (std::uint8_t k = 0; k < 10; ++k)
         assets.tree_variants.push_back(
-            {app.world().resource_mut<eng::Assets<eng::Mesh>>()->add(eng::Mesh{}), 0.4f, k, 3.0f});
+            {app.world().resource_mut<eng::Assets<eng::Mesh>>()->add(eng::Mesh{}), 0.4f, k, 3.0f, {}});
     props::TreePlan plan;
     plan.island.push_back({1234, {10.0f, 5.0f, 20.0f}, {0.0f, 1.0f, 0.0f}, 1, 1.0f, 0.5f, 0.0f, 1});
     plan.island.push_back({1235, {17.0f, 5.0f, 20.0f}, {0.0f, 1.0f, 0.0f}, 1, 1.0f, 0.5f, 0.0f, 1});

@@ -434,8 +434,8 @@ TEST(RenderAppGl, ARangedItemIsDrawnByTheWorldCameraWhereverTheOtherCamerasStand
 
 TEST(RenderAppGl, TheKeptDrawListFollowsEveryChangeAsAWalkOfEveryEntityWould) {
     // Boxes of a few meshes and materials, some under a parent, changed at random frames in every
-    // way an item can change: after each frame the listed items are those of the boxes as they
-    // stand then, as a walk of every entity lists them.
+    // way an item can change, a far twin come and gone among them: after each frame the listed
+    // items are those of the boxes as they stand then, as a walk of every entity lists them.
     ASSERT_TRUE(test::has_gl());
     eng::App app;
     const eng::Handle<eng::Image> target = open_test_window(app);
@@ -480,7 +480,7 @@ TEST(RenderAppGl, TheKeptDrawListFollowsEveryChangeAsAWalkOfEveryEntityWould) {
     for (int frame = 0; frame < 150; ++frame) {
         for (int change = 0; change < 6; ++change) {
             eng::Entity& e = boxes[std::size_t(pick(int(boxes.size())))];
-            switch (pick(12)) {
+            switch (pick(14)) {
                 case 0: *w.get_mut<eng::Transform>(e) = eng::Transform::from_translation(spot()); break;
                 case 1:
                     w.get_mut<eng::Visibility>(e)->mode =
@@ -504,6 +504,14 @@ TEST(RenderAppGl, TheKeptDrawListFollowsEveryChangeAsAWalkOfEveryEntityWould) {
                     w.despawn(e);
                     e = spawn_box();
                     break;
+                case 11: {
+                    // A far twin (or none) from a whole metre and a half on.
+                    const int which = pick(4);
+                    w.insert(e, eng::FarMesh{which < 3 ? meshes[std::size_t(which)] : eng::Handle<eng::Mesh>{},
+                                             float(pick(80)) + 0.5f, 1.0f});
+                    break;
+                }
+                case 12: w.remove<eng::FarMesh>(e); break;
                 default:
                     if (pick(2))
                         *w.get_mut<eng::Transform>(eye) = eng::Transform::from_translation(spot() + glm::vec3(0, 2, 0));
@@ -520,16 +528,23 @@ TEST(RenderAppGl, TheKeptDrawListFollowsEveryChangeAsAWalkOfEveryEntityWould) {
         std::vector<Key> expected;
         auto q = w.query<const eng::Mesh3d&, const eng::MeshMaterial3d<eng::StandardMaterial>&,
                          const eng::GlobalTransform&, const eng::InheritedVisibility&, const eng::RenderLayers*,
-                         const eng::NotShadowCaster*, const eng::VisibilityRange*, const eng::NoFrustumCulling*>();
+                         const eng::NotShadowCaster*, const eng::VisibilityRange*, const eng::NoFrustumCulling*,
+                         const eng::FarMesh*>();
         q.each([&](const eng::Mesh3d& mesh, const eng::MeshMaterial3d<eng::StandardMaterial>& mat,
                    const eng::GlobalTransform& gt, const eng::InheritedVisibility& vis,
                    const eng::RenderLayers* layers, const eng::NotShadowCaster* no_shadow,
-                   const eng::VisibilityRange* range, const eng::NoFrustumCulling* no_cull) {
+                   const eng::VisibilityRange* range, const eng::NoFrustumCulling* no_cull, const eng::FarMesh* far) {
             const glm::vec3 at{gt.m[3]};
-            if (!vis.visible || (range && glm::distance(glm::dvec3(at), glm::dvec3(from)) >= range->end_end)) return;
-            expected.push_back(Key{mesh.mesh.id(), mat.material.id() & kMask, at.x, at.y, at.z,
-                                   layers ? layers->bits : eng::RenderLayers{}.bits, !no_shadow, no_cull != nullptr,
-                                   range != nullptr});
+            const double d = glm::distance(glm::dvec3(at), glm::dvec3(from));
+            if (!vis.visible || (range && d >= range->end_end)) return;
+            const auto listed = [&](eng::MeshId id) {
+                expected.push_back(Key{id, mat.material.id() & kMask, at.x, at.y, at.z,
+                                       layers ? layers->bits : eng::RenderLayers{}.bits, !no_shadow,
+                                       no_cull != nullptr, range != nullptr || far != nullptr});
+            };
+            // The near mesh up to the end of the switch's margin, the far one past its start.
+            if (!far || d < far->from + far->margin) listed(mesh.mesh.id());
+            if (far && far->mesh && d > far->from) listed(far->mesh.id());
         });
         const eng::FrameData* listed = eng::last_extracted_frame(w);
         ASSERT_NE(listed, nullptr);

@@ -62,7 +62,7 @@ TEST(SecretSites, NoTreeStandsInAScene) {
     props::PropAssets assets;
     for (std::uint8_t k = 0; k < 10; ++k)
         assets.tree_variants.push_back(
-            {app.world().resource_mut<eng::Assets<eng::Mesh>>()->add(eng::Mesh{}), 0.4f, k, 3.0f});
+            {app.world().resource_mut<eng::Assets<eng::Mesh>>()->add(eng::Mesh{}), 0.4f, k, 3.0f, {}});
     const landmarks::LandmarkSites none;
     const secrets::SitePlan plan = secrets::plan_sites(two_halves(1337), none, assets.tree_variants.size());
     app.insert_resource(std::move(assets));

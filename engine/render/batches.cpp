@@ -158,7 +158,9 @@ void Renderer::Impl::draw_batches(std::span<const DrawBatch> batches) {
             draw_instanced(p, *item_gpu[b.item].mesh, colours, b.first_instance, b.instance_count);
             stats.draw_calls++;
             stats.instances += b.instance_count;
-            sent += std::uint64_t(item_gpu[b.item].mesh->index_count / 3) * b.instance_count;
+            const std::uint64_t triangles = std::uint64_t(item_gpu[b.item].mesh->index_count / 3) * b.instance_count;
+            stats.triangles += triangles;
+            sent += triangles;
             pace();
             continue;
         }
@@ -166,7 +168,10 @@ void Renderer::Impl::draw_batches(std::span<const DrawBatch> batches) {
         std::size_t from = run.begin;
         for (std::size_t i = run.begin; i < run.end; ++i) {
             stats.instances += batches[i].instance_count;
-            sent += std::uint64_t(commands[run.command + (i - run.begin)].count / 3) * batches[i].instance_count;
+            const std::uint64_t triangles =
+                std::uint64_t(commands[run.command + (i - run.begin)].count / 3) * batches[i].instance_count;
+            stats.triangles += triangles;
+            sent += triangles;
             const bool stretch = software && draws && sent >= kSoftwareTrianglesInFlight;
             if (i + 1 < run.end && !stretch) continue;
             draw_run(p, Run{from, i + 1, run.command + std::uint32_t(from - run.begin), run.pool}, colours);

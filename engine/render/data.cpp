@@ -351,6 +351,20 @@ float VisibilityRange::fade(float d) const {
     return std::clamp(std::min(in, out), 0.0f, 1.0f);
 }
 
+VisibilityRange near_part(const VisibilityRange* range, float from, float margin) {
+    VisibilityRange r = range ? *range : VisibilityRange{};
+    r.end_begin = std::min(r.end_begin, from);
+    r.end_end = std::min(r.end_end, from + margin);
+    return r;
+}
+
+VisibilityRange far_part(const VisibilityRange* range, float from, float margin) {
+    VisibilityRange r = range ? *range : VisibilityRange{};
+    r.start_begin = std::max(r.start_begin, from);
+    r.start_end = std::max(r.start_end, from + margin);
+    return r;
+}
+
 float DistanceFog::amount(float d) const {
     switch (falloff) {
         case FogFalloffKind::Linear:

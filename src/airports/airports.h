@@ -247,6 +247,7 @@ struct AirportAssets {
     std::vector<eng::Handle<eng::Mesh>> suitcases;
     eng::Handle<eng::StandardMaterial> beam_material;
     eng::Handle<eng::Mesh> bulb;
+    eng::FarMesh far_bulb;  // the same lamp from fewer triangles, past a few wingspans
     std::array<eng::Handle<eng::StandardMaterial>, 3> lights;  // red, green, white
 };
 

@@ -207,7 +207,10 @@ AirportAssets make_airport_assets(eng::Assets<eng::Mesh>& meshes, eng::Assets<en
     beam.base_color = eng::srgb_to_linear(glm::vec4{1.0f, 1.0f, 1.0f, 0.33f});
     beam.alpha_mode = eng::AlphaMode::Blend;
     a.beam_material = materials.add(beam);
-    a.bulb = meshes.add(eng::Mesh::icosphere(0.16f, 5));
+    // A lamp the size of a fist: three subdivisions are round to the pixel however close the
+    // camera comes, and one is from a few wingspans off.
+    a.bulb = meshes.add(eng::Mesh::icosphere(0.16f, 3));
+    a.far_bulb = {meshes.add(eng::Mesh::icosphere(0.16f, 1)), 30.0f, 4.0f};
     auto light = [&](glm::vec4 base, glm::vec3 glow) {
         eng::StandardMaterial m;
         m.base_color = base;

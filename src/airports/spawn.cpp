@@ -46,9 +46,12 @@ eng::Entity spawn_aircraft(eng::Commands& commands, const AirportAssets& assets,
                    std::move(collider), eng::CollisionLayers{1, kAllLayers})
             .id();
     const glm::vec3 lamps[3] = {f.red, f.green, f.white};
-    for (std::size_t i = 0; i < 3; ++i)
-        commands.spawn(eng::Mesh3d{assets.bulb}, eng::MeshMaterial3d<eng::StandardMaterial>{assets.lights[i]},
-                       eng::Transform::from_translation(lamps[i]), eng::ChildOf{body});
+    for (std::size_t i = 0; i < 3; ++i) {
+        eng::EntityCommands lamp =
+            commands.spawn(eng::Mesh3d{assets.bulb}, eng::MeshMaterial3d<eng::StandardMaterial>{assets.lights[i]},
+                           eng::Transform::from_translation(lamps[i]), eng::ChildOf{body});
+        if (assets.far_bulb.mesh) lamp.insert(assets.far_bulb);
+    }
     auto spinner = [&](const eng::Handle<eng::Mesh>& m, glm::vec3 at, float rate) {
         commands.spawn(eng::Mesh3d{m}, eng::MeshMaterial3d<eng::StandardMaterial>{materials.prop_material},
                        eng::Transform::from_translation(at), Spinner{rate}, eng::ChildOf{body});

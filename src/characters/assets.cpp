@@ -27,17 +27,17 @@ void assets_add_ball(MeshBuilder& m, glm::vec3 centre, glm::vec3 radii, std::uin
     meshgen::add_ellipsoid(m, centre, radii, rings, segments, top, bottom, 0.0f, 0);
 }
 
-eng::Mesh torso() {
-    MeshBuilder m;
+eng::Mesh torso(meshgen::Detail detail) {
+    MeshBuilder m = meshgen::builder_of(detail);
     assets_add_pad(m, glm::vec3(0.0f), glm::vec3(0.27f, 0.3f, 0.17f), 0.12f, 3, kWhite);
     return meshgen::finish_mesh(m);
 }
 
 // A shade over the torso with a bright stripe front and back.
-eng::Mesh vest() {
+eng::Mesh vest(meshgen::Detail detail) {
     const glm::vec4 stripe(2.0f, 2.0f, 2.0f, 1.0f);
     const glm::vec3 stripe_half(0.26f, 0.025f, 0.005f);
-    MeshBuilder m;
+    MeshBuilder m = meshgen::builder_of(detail);
     assets_add_pad(m, glm::vec3(0.0f, 0.02f, 0.0f), glm::vec3(0.285f, 0.26f, 0.18f), 0.12f, 3, kWhite);
     meshgen::add_box(m, glm::vec3(0.0f, -0.05f, -0.185f), stripe_half, kUpright, stripe, 1.0f);
     meshgen::add_box(m, glm::vec3(0.0f, -0.05f, 0.185f), stripe_half, kUpright, stripe, 1.0f);
@@ -45,23 +45,23 @@ eng::Mesh vest() {
 }
 
 // A little darker under the chin; the nose points along -Z.
-eng::Mesh head() {
-    MeshBuilder m;
+eng::Mesh head(meshgen::Detail detail) {
+    MeshBuilder m = meshgen::builder_of(detail);
     assets_add_ball(m, glm::vec3(0.0f), glm::vec3(0.2f, 0.22f, 0.2f), 10, 14, kWhite, glm::vec4(0.85f, 0.85f, 0.85f, 1.0f));
     assets_add_ball(m, glm::vec3(0.0f, -0.02f, -0.2f), glm::vec3(0.045f), 5, 6, kWhite, kWhite);
     return meshgen::finish_mesh(m);
 }
 
 // An open tube from y = 0 to 1, scaled to the neck's length when spawned.
-eng::Mesh neck() {
-    MeshBuilder m;
+eng::Mesh neck(meshgen::Detail detail) {
+    MeshBuilder m = meshgen::builder_of(detail);
     meshgen::add_cylinder(m, glm::vec3(0.0f, 0.5f, 0.0f), kUpright, 0.075f, 0.075f, 0.5f, 10, kWhite, kWhite, false);
     return meshgen::finish_mesh(m);
 }
 
 // Hangs from the hip at the origin; the shoe darkens whatever the trousers' colour is.
-eng::Mesh leg() {
-    MeshBuilder m;
+eng::Mesh leg(meshgen::Detail detail) {
+    MeshBuilder m = meshgen::builder_of(detail);
     assets_add_pad(m, glm::vec3(0.0f, -0.38f, 0.0f), glm::vec3(0.1f, 0.4f, 0.11f), 0.08f, 2, kWhite);
     assets_add_pad(m, glm::vec3(0.0f, -0.77f, -0.05f), glm::vec3(0.1f, 0.05f, 0.15f), 0.04f, 2,
             glm::vec4(0.25f, 0.2f, 0.18f, 1.0f));
@@ -69,14 +69,15 @@ eng::Mesh leg() {
 }
 
 // Hangs from the shoulder at the origin.
-eng::Mesh arm() {
-    MeshBuilder m;
+eng::Mesh arm(meshgen::Detail detail) {
+    MeshBuilder m = meshgen::builder_of(detail);
     assets_add_pad(m, glm::vec3(0.0f, -0.3f, 0.0f), glm::vec3(0.075f, 0.3f, 0.08f), 0.06f, 2, kWhite);
     return meshgen::finish_mesh(m);
 }
 
-eng::Mesh ball(glm::vec3 radii, std::uint32_t rings, std::uint32_t segments) {
-    MeshBuilder m;
+eng::Mesh ball(glm::vec3 radii, std::uint32_t rings, std::uint32_t segments,
+               meshgen::Detail detail = meshgen::Detail::Near) {
+    MeshBuilder m = meshgen::builder_of(detail);
     assets_add_ball(m, glm::vec3(0.0f), radii, rings, segments, kWhite, kWhite);
     return meshgen::finish_mesh(m);
 }
@@ -119,13 +120,18 @@ void build_character_assets(eng::Commands commands, eng::ResMut<eng::Assets<eng:
     a.shirt_materials = palette_materials(*materials, SHIRT_COLOURS, 0.9f);
     a.trouser_materials = palette_materials(*materials, TROUSER_COLOURS, 0.9f);
     a.hat_materials = palette_materials(*materials, kHatColours, 0.5f);
-    a.torso_mesh = meshes->add(torso());
-    a.vest_mesh = meshes->add(vest());
-    a.head_mesh = meshes->add(head());
-    a.neck_mesh = meshes->add(neck());
-    a.leg_mesh = meshes->add(leg());
-    a.arm_mesh = meshes->add(arm());
+    constexpr meshgen::Detail kNear = meshgen::Detail::Near, kFar = meshgen::Detail::Far;
+    a.torso_mesh = meshes->add(torso(kNear));
+    a.vest_mesh = meshes->add(vest(kNear));
+    a.head_mesh = meshes->add(head(kNear));
+    a.neck_mesh = meshes->add(neck(kNear));
+    a.leg_mesh = meshes->add(leg(kNear));
+    a.arm_mesh = meshes->add(arm(kNear));
     a.hand_mesh = meshes->add(ball(glm::vec3(0.08f), 5, 7));
+    a.far = {meshes->add(torso(kFar)), meshes->add(vest(kFar)),
+             meshes->add(head(kFar)),  meshes->add(neck(kFar)),
+             meshes->add(leg(kFar)),   meshes->add(arm(kFar)),
+             meshes->add(ball(glm::vec3(0.08f), 5, 7, kFar))};
     a.eye_mesh = meshes->add(ball(glm::vec3(0.075f, 0.075f, 0.04f), 6, 10));
     a.pupil_mesh = meshes->add(ball(glm::vec3(0.035f, 0.035f, 0.02f), 5, 8));
 

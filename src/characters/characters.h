@@ -72,6 +72,11 @@ struct CharacterAssets {
     eng::Handle<eng::Mesh> hand_mesh;
     eng::Handle<eng::Mesh> eye_mesh;
     eng::Handle<eng::Mesh> pupil_mesh;
+    // The body's meshes cut coarse for the far view, shared by every far person; the eyes
+    // have none and are not drawn there. Null when the set was put together without them.
+    struct FarBody {
+        eng::Handle<eng::Mesh> torso, vest, head, neck, leg, arm, hand;
+    } far;
     eng::Handle<eng::StandardMaterial> accessory_material;
     eng::Handle<eng::StandardMaterial> eye_material;
     eng::Handle<eng::StandardMaterial> pupil_material;

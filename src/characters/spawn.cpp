@@ -26,6 +26,15 @@ constexpr std::array<float, 12> kHatHeights{0.19f, 0.14f, 0.16f, 0.15f, 0.14f, 0
                                             0.15f, 0.14f, 0.12f, 0.15f, 0.14f, 0.13f};
 constexpr std::uint8_t kFirstHeightStyle = 2;
 constexpr float kUsualHatHeight = 0.14f;
+// Past this a person's body is drawn with the far meshes.
+constexpr float kFarBodyFrom = 30.0f;
+constexpr float kFarBodyMargin = 4.0f;
+
+// A body mesh's far twin; a set put together without them draws the near mesh there too.
+eng::FarMesh far_of(const CharacterAssets& assets, const eng::Handle<eng::Mesh>& near,
+                    const eng::Handle<eng::Mesh>& far) {
+    return {assets.far.head ? far : near, kFarBodyFrom, kFarBodyMargin};
+}
 
 // One mesh of the body: drawn, placed under its parent, plus whatever marks it.
 template <typename... Extra>
@@ -58,9 +67,11 @@ void spawn_hat(eng::Commands& commands, const CharacterAssets& assets, const Loo
 
 void spawn_eye(eng::Commands& commands, const CharacterAssets& assets, eng::Entity root, eng::Entity head,
                glm::vec3 white, glm::vec3 pupil) {
-    spawn_part(commands, head, assets.eye_mesh, assets.eye_material, eng::Transform::from_translation(white));
+    // Too small to see past the switch: no far twin.
+    spawn_part(commands, head, assets.eye_mesh, assets.eye_material, eng::Transform::from_translation(white),
+               far_of(assets, assets.eye_mesh, {}));
     spawn_part(commands, head, assets.pupil_mesh, assets.pupil_material, eng::Transform::from_translation(pupil),
-               Pupil{.owner = root, .home = pupil});
+               Pupil{.owner = root, .home = pupil}, far_of(assets, assets.pupil_mesh, {}));
 }
 
 }  // namespace
@@ -104,21 +115,30 @@ eng::Entity spawn_character(eng::Commands& commands, const CharacterAssets& asse
                    eng::Visibility{}, eng::ChildOf{root})
             .id();
 
-    spawn_part(commands, visual, assets.torso_mesh, shirt, at(layout::kTorso));
-    if (look.vest) spawn_part(commands, visual, assets.vest_mesh, assets.vest_material, at(layout::kTorso));
-    const eng::Entity head = spawn_part(commands, visual, assets.head_mesh, skin, at(layout::kHead));
-    const eng::Entity neck =
-        spawn_part(commands, visual, assets.neck_mesh, skin, at(layout::kNeck).with_scale(kNeckScale));
+    const CharacterAssets::FarBody& far = assets.far;
+    spawn_part(commands, visual, assets.torso_mesh, shirt, at(layout::kTorso), far_of(assets, assets.torso_mesh, far.torso));
+    if (look.vest)
+        spawn_part(commands, visual, assets.vest_mesh, assets.vest_material, at(layout::kTorso),
+                   far_of(assets, assets.vest_mesh, far.vest));
+    const eng::Entity head =
+        spawn_part(commands, visual, assets.head_mesh, skin, at(layout::kHead), far_of(assets, assets.head_mesh, far.head));
+    const eng::Entity neck = spawn_part(commands, visual, assets.neck_mesh, skin, at(layout::kNeck).with_scale(kNeckScale),
+                                        far_of(assets, assets.neck_mesh, far.neck));
     spawn_eye(commands, assets, root, head, layout::kLeftEye, layout::kLeftPupil);
     spawn_eye(commands, assets, root, head, layout::kRightEye, layout::kRightPupil);
     spawn_hat(commands, assets, look, head);
     spawn_accessories(commands, assets, look, head, visual, std::nullopt);
-    spawn_part(commands, visual, assets.leg_mesh, trousers, at(layout::kLeftLeg), Limb{0});
-    spawn_part(commands, visual, assets.leg_mesh, trousers, at(layout::kRightLeg), Limb{1});
-    const eng::Entity left_arm = spawn_part(commands, visual, assets.arm_mesh, shirt, at(layout::kLeftArm), Limb{2});
-    spawn_part(commands, left_arm, assets.hand_mesh, skin, at(layout::kHand));
-    const eng::Entity right_arm = spawn_part(commands, visual, assets.arm_mesh, shirt, at(layout::kRightArm), Limb{3});
-    spawn_part(commands, right_arm, assets.hand_mesh, skin, at(layout::kHand));
+    const eng::FarMesh far_leg = far_of(assets, assets.leg_mesh, far.leg);
+    const eng::FarMesh far_arm = far_of(assets, assets.arm_mesh, far.arm);
+    const eng::FarMesh far_hand = far_of(assets, assets.hand_mesh, far.hand);
+    spawn_part(commands, visual, assets.leg_mesh, trousers, at(layout::kLeftLeg), Limb{0}, far_leg);
+    spawn_part(commands, visual, assets.leg_mesh, trousers, at(layout::kRightLeg), Limb{1}, far_leg);
+    const eng::Entity left_arm =
+        spawn_part(commands, visual, assets.arm_mesh, shirt, at(layout::kLeftArm), Limb{2}, far_arm);
+    spawn_part(commands, left_arm, assets.hand_mesh, skin, at(layout::kHand), far_hand);
+    const eng::Entity right_arm =
+        spawn_part(commands, visual, assets.arm_mesh, shirt, at(layout::kRightArm), Limb{3}, far_arm);
+    spawn_part(commands, right_arm, assets.hand_mesh, skin, at(layout::kHand), far_hand);
 
     Character person;
     person.visual = visual;

@@ -87,8 +87,8 @@ meshgen::MeshBuilder cafe_table() {
     return b;
 }
 
-meshgen::MeshBuilder bike_rack() {
-    meshgen::MeshBuilder b;
+meshgen::MeshBuilder bike_rack(meshgen::Detail detail) {
+    meshgen::MeshBuilder b = meshgen::builder_of(detail);
     const glm::vec4 steel = srgb(0.6f, 0.62f, 0.66f);
     box(b, {0.0f, 0.45f, 0.0f}, {1.6f, 0.03f, 0.03f}, steel);
     for (const float x : {-1.6f, 1.6f}) box(b, {x, 0.22f, 0.0f}, {0.03f, 0.22f, 0.03f}, steel);
@@ -107,8 +107,8 @@ meshgen::MeshBuilder bike_rack() {
     return b;
 }
 
-meshgen::MeshBuilder tulip_bed(SplitMix64& tulips) {
-    meshgen::MeshBuilder b;
+meshgen::MeshBuilder tulip_bed(SplitMix64& tulips, meshgen::Detail detail) {
+    meshgen::MeshBuilder b = meshgen::builder_of(detail);
     const glm::vec4 soil = srgb(0.28f, 0.18f, 0.1f), stem = srgb(0.2f, 0.5f, 0.15f);
     const std::array<glm::vec4, 6> blooms{srgb(0.95f, 0.12f, 0.15f), srgb(1.0f, 0.8f, 0.1f),  srgb(0.95f, 0.4f, 0.7f),
                                           srgb(1.0f, 0.5f, 0.1f),   srgb(0.6f, 0.2f, 0.75f), srgb(0.97f, 0.97f, 0.95f)};
@@ -118,7 +118,8 @@ meshgen::MeshBuilder tulip_bed(SplitMix64& tulips) {
         const glm::vec4 colour = blooms[static_cast<std::size_t>(r) + tulips.next_u64() % 3];
         for (int l = 0; l < 14; ++l) {
             const float x = 0.42f * static_cast<float>(l) - 2.7f;
-            box(b, {x, 0.34f, z}, {0.02f, 0.18f, 0.02f}, stem);
+            // A stem is a tenth of a far pixel across: the far bed shows its blooms alone.
+            if (detail == meshgen::Detail::Near) box(b, {x, 0.34f, z}, {0.02f, 0.18f, 0.02f}, stem);
             ball(b, {x, 0.58f, z}, {0.08f, 0.11f, 0.08f}, 3, 5, colour, times(colour, 0.8f));
         }
     }
@@ -263,7 +264,9 @@ namespace culture::pass {
 
 DecorMeshes build_decor_meshes(eng::Assets<eng::Mesh>& meshes, std::uint64_t world_seed) {
     auto add = [&](const meshgen::MeshBuilder& b) { return meshes.add(meshgen::finish_mesh(b)); };
+    constexpr meshgen::Detail kNear = meshgen::Detail::Near, kFar = meshgen::Detail::Far;
     SplitMix64 tulips = seeded(world_seed ^ 0x7011u);
+    SplitMix64 far_tulips = tulips;
     DecorMeshes d{
         .torii = add(torii()),
         .stone_lantern = add(stone_lantern()),
@@ -271,8 +274,8 @@ DecorMeshes build_decor_meshes(eng::Assets<eng::Mesh>& meshes, std::uint64_t wor
         .vending_panel = add(lit_box({0.0f, 1.47f, -0.385f}, {0.42f, 0.36f, 0.005f})),
         .flower_pot = add(flower_pot()),
         .cafe_table = add(cafe_table()),
-        .bike_rack = add(bike_rack()),
-        .tulip_bed = add(tulip_bed(tulips)),
+        .bike_rack = add(bike_rack(kNear)),
+        .tulip_bed = add(tulip_bed(tulips, kNear)),
         .flamingo = add(flamingo()),
         .barrel = add(barrel()),
         .hitching_post = add(hitching_post()),
@@ -289,6 +292,7 @@ DecorMeshes build_decor_meshes(eng::Assets<eng::Mesh>& meshes, std::uint64_t wor
         .fruit = {},
         .cacti = {},
         .snowmen = {},
+        .far = {},
     };
     const std::array<glm::vec4, 3> bodies{srgb(0.85f, 0.12f, 0.12f), srgb(0.2f, 0.45f, 0.85f), srgb(0.95f, 0.95f, 0.95f)};
     vending_machine_meshes(meshes, bodies, d.vending);
@@ -299,6 +303,8 @@ DecorMeshes build_decor_meshes(eng::Assets<eng::Mesh>& meshes, std::uint64_t wor
     fruit_stand_meshes(meshes, parasols, d.fruit);
     cactus_meshes(meshes, world_seed, 0, 3, d.cacti);
     snowman_meshes(meshes, world_seed, 0, 3, d.snowmen);
+    d.far[d.bike_rack.id()] = add(bike_rack(kFar));
+    d.far[d.tulip_bed.id()] = add(tulip_bed(far_tulips, kFar));
     return d;
 }
 
@@ -335,9 +341,13 @@ void spawn_street_item(Run& run, std::uint8_t culture, glm::vec3 at, float yaw, 
             breakable(m.bike_rack, at, along, cuboid_at({0, 0.45f, 0}, {1.65f, 0.45f, 0.65f}), "Bike rack");
             break;
         case Item::Tulips:
-            run.commands.spawn(eng::Name{"Tulips"}, eng::Mesh3d{m.tulip_bed},
-                               eng::MeshMaterial3d<eng::StandardMaterial>{run.assets.prop_material},
-                               eng::Transform{at, about_y(along)}, props::Settle{});
+            add_far_twin(run,
+                         run.commands
+                             .spawn(eng::Name{"Tulips"}, eng::Mesh3d{m.tulip_bed},
+                                    eng::MeshMaterial3d<eng::StandardMaterial>{run.assets.prop_material},
+                                    eng::Transform{at, about_y(along)}, props::Settle{})
+                             .id(),
+                         m.tulip_bed);
             break;
         case Item::MarketStall: {
             const eng::Handle<eng::Mesh>& stall = pick_variant(m.fruit, street);

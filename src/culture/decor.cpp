@@ -119,7 +119,14 @@ eng::Entity spawn_decor(Run& run, const eng::Handle<eng::Mesh>& mesh, glm::vec3 
                    props::Settle{})
             .id();
     if (name != "Snack stand" && name != "Torii gate") run.commands.entity(e).insert(props::Declutter{});
+    add_far_twin(run, e, mesh);
     return e;
+}
+
+void add_far_twin(Run& run, eng::Entity e, const eng::Handle<eng::Mesh>& mesh) {
+    const auto far = run.decor.far.find(mesh.id());
+    if (far != run.decor.far.end())
+        run.commands.entity(e).insert(eng::FarMesh{far->second, kDecorFarFrom, kDecorFarMargin});
 }
 
 void make_breakable(Run& run, eng::Entity e) {
@@ -129,12 +136,15 @@ void make_breakable(Run& run, eng::Entity e) {
 eng::Entity spawn_grabbable(Run& run, const eng::Handle<eng::Mesh>& mesh, glm::vec3 at, float yaw,
                             eng::Collider collider, float mass, std::string_view name) {
     // Asleep until touched: hundreds of resting pots would otherwise cost every physics step.
-    return run.commands
-        .spawn(eng::Name{std::string(name)}, eng::Mesh3d{mesh},
-               eng::MeshMaterial3d<eng::StandardMaterial>{run.assets.prop_material}, eng::Transform{at, about_y(yaw)},
-               eng::RigidBody::Dynamic, std::move(collider), eng::Mass{mass},
-               eng::CollisionLayers{kDecorLayer, kAllLayers}, common::Grabbable{name}, eng::Sleeping{})
-        .id();
+    const eng::Entity e =
+        run.commands
+            .spawn(eng::Name{std::string(name)}, eng::Mesh3d{mesh},
+                   eng::MeshMaterial3d<eng::StandardMaterial>{run.assets.prop_material}, eng::Transform{at, about_y(yaw)},
+                   eng::RigidBody::Dynamic, std::move(collider), eng::Mass{mass},
+                   eng::CollisionLayers{kDecorLayer, kAllLayers}, common::Grabbable{name}, eng::Sleeping{})
+            .id();
+    add_far_twin(run, e, mesh);
+    return e;
 }
 
 void add_lit_part(Run& run, eng::Entity parent, const eng::Handle<eng::Mesh>& mesh) {
@@ -153,7 +163,8 @@ void spawn_culture_tree(Run& run, std::uint8_t kind, glm::vec3 at, SplitMix64& s
     ++run.tree_counter;
     eng::Transform placed{at, about_y(yaw), glm::vec3(scale)};
     run.commands.spawn(eng::Name{"Tree"}, props::Tree{run.tree_counter, 30.0f * scale, scale, 4, kind, false},
-                       eng::Mesh3d{v.mesh}, eng::MeshMaterial3d<wind::WindMaterial>{run.assets.tree_material}, placed,
+                       eng::Mesh3d{v.mesh}, props::tree_far_mesh(v),
+                       eng::MeshMaterial3d<wind::WindMaterial>{run.assets.tree_material}, placed,
                        eng::RigidBody::Static,
                        one_part({0.0f, v.trunk_height / 2.0f, 0.0f}, eng::Collider::cylinder(v.trunk_radius, v.trunk_height)),
                        eng::CollisionLayers{kGroundLayer, kAllLayers}, common::Breakable{4.5f, 0.8f},

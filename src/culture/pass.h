@@ -21,7 +21,14 @@ struct DecorMeshes {
         tulip_bed, flamingo, barrel, hitching_post, tumbleweed, hydrant, newspaper_box, hot_dog_cart, kicksled,
         dala_horse, beer_bench, geraniums, milk_churn;
     MeshHandles vending, fruit, cacti, snowmen;
+    // The far twins of the decor that costs the most triangles (the same builders cut coarse),
+    // by the near mesh's id.
+    std::unordered_map<eng::AssetId, eng::Handle<eng::Mesh>> far;
 };
+
+// Past this a decor item with a far twin is drawn with it.
+inline constexpr float kDecorFarFrom = 40.0f;
+inline constexpr float kDecorFarMargin = 5.0f;
 
 DecorMeshes build_decor_meshes(eng::Assets<eng::Mesh>& meshes, std::uint64_t world_seed);
 
@@ -83,6 +90,8 @@ void make_breakable(Run& run, eng::Entity e);
 eng::Entity spawn_grabbable(Run& run, const eng::Handle<eng::Mesh>& mesh, glm::vec3 at, float yaw,
                             eng::Collider collider, float mass, std::string_view name);
 void spawn_culture_tree(Run& run, std::uint8_t kind, glm::vec3 at, SplitMix64& street);
+// Gives the entity the far twin of its decor mesh, when that has one.
+void add_far_twin(Run& run, eng::Entity e, const eng::Handle<eng::Mesh>& mesh);
 // A glowing part that moves with its prop.
 void add_lit_part(Run& run, eng::Entity parent, const eng::Handle<eng::Mesh>& mesh);
 

@@ -30,8 +30,8 @@ const std::array<RadarBand, 5> kBands{{
 
 }  // namespace
 
-meshgen::MeshBuilder build_gnome_mesh() {
-    meshgen::MeshBuilder m;
+meshgen::MeshBuilder build_gnome_mesh(meshgen::Detail detail) {
+    meshgen::MeshBuilder m = meshgen::builder_of(detail);
     const glm::vec4 brown = lin(0.36f, 0.22f, 0.12f), blue = lin(0.2f, 0.36f, 0.86f), dark = lin(0.03f, 0.03f, 0.04f);
     const glm::vec4 skin = lin(1.0f, 0.78f, 0.62f), pink = lin(1.0f, 0.58f, 0.52f), white = lin(0.97f, 0.97f, 0.97f);
     const glm::vec4 red = lin(0.92f, 0.12f, 0.1f);

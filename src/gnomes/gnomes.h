@@ -19,8 +19,9 @@
 
 namespace gnomes {
 
-// The one figure, standing on y = 0 and facing -z; the golden gnome recolours it.
-meshgen::MeshBuilder build_gnome_mesh();
+// The one figure, standing on y = 0 and facing -z; the golden gnome recolours it. At
+// Detail::Far the same figure cut coarse for the far view.
+meshgen::MeshBuilder build_gnome_mesh(meshgen::Detail detail = meshgen::Detail::Near);
 
 // Where every gnome of the island stands, found ones too (the gossip points at the rest).
 struct GnomeSpots {

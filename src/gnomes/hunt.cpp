@@ -31,6 +31,9 @@ namespace ui = eng::ui;
 constexpr float kPlaceAfter = 1.5f;  // real seconds, so the island's bodies stand first
 constexpr float kRayRise = 250.0f, kRayLength = 400.0f;
 constexpr float kGnomeScale = 1.6f;
+// Past this a gnome is drawn from its far mesh: the same figure cut coarse.
+constexpr float kFarFrom = 40.0f;
+constexpr float kFarMargin = 5.0f;
 const glm::vec3 kUp{0.0f, 1.0f, 0.0f};
 
 // The island as generated when the loading kept it; else the island alone (a test app).
@@ -55,6 +58,8 @@ void spawn_gnomes(eng::Res<eng::RealTime> real, eng::ResMut<GnomeSpots> hunt,
     if (h.spawn_clock < kPlaceAfter) return;
     h.spawned = true;
     const auto mesh = meshes->add(meshgen::finish_mesh(build_gnome_mesh()));
+    const eng::FarMesh far{meshes->add(meshgen::finish_mesh(build_gnome_mesh(meshgen::Detail::Far))), kFarFrom,
+                           kFarMargin};
     eng::StandardMaterial look;
     look.perceptual_roughness = 0.55f;
     const auto material = materials->add(look);
@@ -82,7 +87,7 @@ void spawn_gnomes(eng::Res<eng::RealTime> real, eng::ResMut<GnomeSpots> hunt,
         t.rotation = glm::angleAxis(u * 2.0f * std::numbers::pi_v<float>, kUp);
         t.scale = glm::vec3(kGnomeScale);
         commands.spawn(eng::Name{fmt::format("Gnome {}", i + 1)}, eng::Mesh3d{mesh},
-                       eng::MeshMaterial3d<eng::StandardMaterial>{material}, t, Gnome{i, u * 10.0f});
+                       eng::MeshMaterial3d<eng::StandardMaterial>{material}, t, Gnome{i, u * 10.0f}, far);
     }
     eng::log_info("Hid {} Dorvel Gnomes ({} already found)", h.spots.size(), std::popcount(found));
 }

@@ -132,6 +132,7 @@ std::uint32_t plant_saplings(eng::Commands& commands, TreeView& trees,
                                                                          eng::Collider::cylinder(radius, height)}}),
                              radius, height});
         if (mesh) sapling.insert(eng::Mesh3d{mesh->mesh});
+        if (v) sapling.insert(props::tree_far_mesh(*v));
         // The tree stands again: a reload plants it upright, not as a log.
         std::erase(edits.felled, tree.id);
         planted += 1;

@@ -92,6 +92,28 @@ void add_cap(MeshBuilder& mesh, glm::vec3 centre, const glm::quat& rotation, flo
 // Pushes grid lines towards the rounded edges; keeps the sign of −0.
 float warp(float s) { return std::copysign(1.0f, s) * std::pow(std::fabs(s), 0.75f); }
 
+bool far(const MeshBuilder& mesh) { return mesh.detail == Detail::Far; }
+
+// Below this a rounded edge is narrower than a far pixel: its box is cut square.
+constexpr float kFarRoundRadius = 0.05f;
+// A far builder also cuts a small curve no finer than keeps its chords within this of the
+// true curve (metres): about half a FAST pixel where the far meshes take over.
+constexpr float kFarChord = 0.05f;
+
+// The fewest pieces, at least `least`, that cut `turn` radians of a circle of radius r with
+// chords straying at most kFarChord from it.
+std::uint32_t pieces_within(float r, float turn, std::uint32_t least) {
+    if (!(r > kFarChord)) return least;
+    const float piece = 2.0f * std::acos(1.0f - kFarChord / r);
+    return std::max(least, static_cast<std::uint32_t>(std::ceil(turn / piece)));
+}
+
+// A far builder's sides round a circle of radius r: half those asked for (far_sides), fewer
+// still where the circle is too small to show them.
+std::uint32_t far_sides_of(std::uint32_t sides, float r) {
+    return std::min(far_sides(sides), pieces_within(r, 2.0f * kPi, 3));
+}
+
 
 float lattice(std::uint32_t i, std::uint32_t j, std::uint32_t k, std::uint32_t s) {
     const std::uint32_t h = mix32(mix32(mix32(j + s) ^ (i * 668265261u)) ^ (k * 374761393u));
@@ -190,9 +212,18 @@ void add_wedge(MeshBuilder& mesh, glm::vec3 centre, glm::vec3 half_extents, glm:
     add_triangle(mesh, a, d, f, shade(colour, 0.75f));
 }
 
+std::uint32_t far_box_segments(std::uint32_t segments, float radius) {
+    return std::min(segments, radius < kFarRoundRadius ? 1u : 2u);
+}
+
+std::uint32_t far_sides(std::uint32_t sides) { return std::min(sides, std::max(5u, (sides + 1) / 2)); }
+
+std::uint32_t far_rings(std::uint32_t rings) { return std::min(rings, std::max(4u, (rings + 1) / 2)); }
+
 void add_rounded_box(MeshBuilder& mesh, glm::vec3 centre, glm::vec3 half_extents, glm::quat rotation,
                      float radius, std::uint32_t segments, glm::vec4 colour, float bottom_shade,
                      glm::vec3 taper) {
+    if (far(mesh)) segments = far_box_segments(std::max(segments, 1u), radius);
     struct Face {
         glm::vec3 n, u, v;
     };
@@ -256,7 +287,8 @@ void add_rounded_box(MeshBuilder& mesh, glm::vec3 centre, glm::vec3 half_extents
 void add_cylinder(MeshBuilder& mesh, glm::vec3 centre, glm::quat rotation, float bottom_radius, float top_radius,
                   float half_height, std::uint32_t segments, glm::vec4 bottom_colour, glm::vec4 top_colour,
                   bool caps) {
-    const std::uint32_t n = std::max(segments, 3u);
+    const float widest = std::fmax(std::fabs(bottom_radius), std::fabs(top_radius));
+    const std::uint32_t n = std::max(far(mesh) ? far_sides_of(segments, widest) : segments, 3u);
     const float r0 = bottom_radius, r1 = top_radius, h = half_height;
     const float slope = (r0 - r1) / std::max(2.0f * h, 0.0001f);
     const std::uint32_t base = vertex_count(mesh);
@@ -281,7 +313,7 @@ void add_cylinder(MeshBuilder& mesh, glm::vec3 centre, glm::quat rotation, float
 
 void add_cone(MeshBuilder& mesh, glm::vec3 base_centre, glm::quat rotation, float radius, float height,
               std::uint32_t segments, glm::vec4 base_colour, glm::vec4 tip_colour) {
-    const std::uint32_t n = std::max(segments, 3u);
+    const std::uint32_t n = std::max(far(mesh) ? far_sides_of(segments, std::fabs(radius)) : segments, 3u);
     const float slope = radius / height;
     const auto side_normal = [&](float phi) {
         // A cone of zero height would get NaN side normals from the formula below (∞/∞); it
@@ -321,8 +353,10 @@ void add_cone(MeshBuilder& mesh, glm::vec3 base_centre, glm::quat rotation, floa
 void add_ellipsoid(MeshBuilder& mesh, glm::vec3 centre, glm::vec3 radii, std::uint32_t rings,
                    std::uint32_t segments, glm::vec4 top_colour, glm::vec4 bottom_colour, float bump,
                    std::uint32_t seed) {
-    const std::uint32_t r = std::max(rings, 3u);
-    const std::uint32_t n = std::max(segments, 3u);
+    const float reach = std::fmax(std::fmax(std::fabs(radii.x), std::fabs(radii.y)), std::fabs(radii.z)) * (1.0f + bump);
+    const std::uint32_t r =
+        std::max(far(mesh) ? std::min(far_rings(rings), pieces_within(reach, kPi, 3)) : rings, 3u);
+    const std::uint32_t n = std::max(far(mesh) ? far_sides_of(segments, reach) : segments, 3u);
     const float offset = 0.37f * static_cast<float>(seed);
     const std::uint32_t base = vertex_count(mesh);
     const std::size_t first_index = mesh.indices.size();
@@ -345,8 +379,9 @@ void add_ellipsoid(MeshBuilder& mesh, glm::vec3 centre, glm::vec3 radii, std::ui
         for (std::uint32_t j = 0; j < n; ++j) {
             const std::uint32_t a = base + i * (n + 1) + j;
             const std::uint32_t b = a + n + 1;
-            push_triangle(mesh, a, a + 1, b + 1);
-            push_triangle(mesh, a, b + 1, b);
+            // A far builder leaves out the triangles with two corners on a pole: they cover nothing.
+            if (!far(mesh) || i > 0) push_triangle(mesh, a, a + 1, b + 1);
+            if (!far(mesh) || i + 1 < r) push_triangle(mesh, a, b + 1, b);
         }
     }
     if (bump > 0.0f) normals_from(mesh, base, first_index);
@@ -360,8 +395,11 @@ void add_torus(MeshBuilder& mesh, glm::vec3 centre, glm::quat rotation, float ri
 
 void add_torus(MeshBuilder& mesh, glm::vec3 centre, glm::quat rotation, float ring_radius, float tube_radius,
                std::uint32_t ring_segments, std::uint32_t tube_segments, glm::vec4 colour, RingColour ring_colour) {
-    const std::uint32_t n = std::max<std::uint32_t>(ring_segments, 1);
-    const std::uint32_t m = std::max<std::uint32_t>(tube_segments, 1);
+    const float ring_reach = std::fabs(ring_radius) + std::fabs(tube_radius);
+    const std::uint32_t n =
+        std::max<std::uint32_t>(far(mesh) ? far_sides_of(ring_segments, ring_reach) : ring_segments, 1);
+    const std::uint32_t m =
+        std::max<std::uint32_t>(far(mesh) ? far_sides_of(tube_segments, std::fabs(tube_radius)) : tube_segments, 1);
     const auto base = static_cast<std::uint32_t>(mesh.positions.size());
     constexpr float tau = 6.2831855f;
     for (std::uint32_t i = 0; i <= n; ++i) {
@@ -391,7 +429,7 @@ void add_torus(MeshBuilder& mesh, glm::vec3 centre, glm::quat rotation, float ri
 void add_ellipsoid_along(MeshBuilder& mesh, glm::vec3 start, glm::vec3 direction, float length, float width,
                          glm::vec4 base_colour, glm::vec4 tip_colour) {
     const glm::vec3 d = normalise_or(direction, glm::vec3(0.0f, 1.0f, 0.0f));
-    MeshBuilder scratch;
+    MeshBuilder scratch = builder_of(mesh.detail);
     add_ellipsoid(scratch, glm::vec3(0.0f), glm::vec3(width, length / 2.0f, 0.3f * width), 5, 8, tip_colour,
                   base_colour, 0.0f, 0);
 

@@ -21,6 +21,11 @@
 
 namespace meshgen {
 
+// How finely a builder's curved primitives are cut. A far builder takes the same calls and
+// draws the same shape from fewer segments, rings and sides (far_segments and its kin), so
+// a model seen from afar is its near model made coarse, not a different thing.
+enum class Detail : std::uint8_t { Near = 0, Far = 1 };
+
 // Position, normal and colour per vertex, and a triangle list. The three vertex lists
 // always have the same length; the index list's length is a multiple of three.
 struct MeshBuilder {
@@ -28,7 +33,22 @@ struct MeshBuilder {
     std::vector<glm::vec3> normals;
     std::vector<glm::vec4> colours;
     std::vector<std::uint32_t> indices;
+    Detail detail = Detail::Near;
 };
+
+// An empty builder of that detail.
+inline MeshBuilder builder_of(Detail detail) {
+    MeshBuilder b;
+    b.detail = detail;
+    return b;
+}
+
+// The counts a far builder cuts with, from the counts asked for: a rounded box's edges
+// (one segment where the radius is too small to see, two elsewhere), the sides of a
+// cylinder, cone or torus ring, an ellipsoid's rings and segments. Near builders keep them.
+std::uint32_t far_box_segments(std::uint32_t segments, float radius);
+std::uint32_t far_sides(std::uint32_t sides);
+std::uint32_t far_rings(std::uint32_t rings);
 
 // Rotations are unit quaternions by the callers' contract; nothing checks or renormalises
 // them. Segment and ring counts below 3 are treated as 3.

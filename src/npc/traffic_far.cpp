@@ -38,6 +38,8 @@ constexpr float kLookMargin = 0.25f;
 constexpr float kStopShort = 0.5f;
 constexpr int kLookSteps = 16;
 constexpr float kTouching = 0.05f;  // m: a sweep that meets something this soon starts inside it
+// Traffic drives without its body only out past kBodyNear: such a car is drawn with its far model.
+static_assert(vehicles::kFarModelFrom + vehicles::kFarModelMargin <= kBodyNear);
 
 float yaw_of(const glm::quat& q) {
     const glm::vec3 f = q * glm::vec3(0.0f, 0.0f, -1.0f);

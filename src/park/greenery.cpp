@@ -165,6 +165,7 @@ void place_flower_tubs(eng::Commands commands, std::optional<eng::Res<worldgen::
         }
         const props::TreeVariant& v = assets->tree_variants[kind1[s.variant]];
         commands.spawn(eng::Name{"Tree"}, props::Tree{s.id, 30.0f * s.scale, s.scale, 4, 1, false}, eng::Mesh3d{v.mesh},
+                       props::tree_far_mesh(v),
                        eng::MeshMaterial3d<wind::WindMaterial>{assets->tree_material},
                        eng::Transform{s.at, about_y(s.yaw), glm::vec3(s.scale)}, eng::RigidBody::Static,
                        eng::Collider::compound({eng::ColliderPart{{0.0f, 0.5f * v.trunk_height, 0.0f}, kNoTurn,

@@ -314,7 +314,8 @@ bool lay_out(eng::Commands& commands, const worldgen::IslandLayout& layout, cons
     for (const ParkTree& t : plan->trees) {
         const props::TreeVariant& v = assets.tree_variants[t.variant];
         commands.spawn(eng::Name{"Tree"}, props::Tree{t.id, 30.0f * t.scale, t.scale, 4, v.species, false},
-                       eng::Mesh3d{v.mesh}, eng::MeshMaterial3d<wind::WindMaterial>{assets.tree_material},
+                       eng::Mesh3d{v.mesh}, props::tree_far_mesh(v),
+                       eng::MeshMaterial3d<wind::WindMaterial>{assets.tree_material},
                        eng::Transform{t.at, about_y(t.yaw), glm::vec3(t.scale)}, eng::RigidBody::Static,
                        eng::Collider::compound({eng::ColliderPart{{0.0f, 0.5f * v.trunk_height, 0.0f}, kNoTurn,
                                                                   eng::Collider::cylinder(v.trunk_radius,

@@ -35,8 +35,8 @@ eng::Handle<eng::Mesh> store(eng::Assets<eng::Mesh>& meshes, const meshgen::Mesh
 
 }  // namespace
 
-meshgen::MeshBuilder build_cow_mesh() {
-    meshgen::MeshBuilder m;
+meshgen::MeshBuilder build_cow_mesh(meshgen::Detail detail) {
+    meshgen::MeshBuilder m = meshgen::builder_of(detail);
     const glm::vec4 white = srgb(0.95f, 0.95f, 0.93f), black = srgb(0.08f, 0.08f, 0.08f);
     const glm::vec4 pink = srgb(0.95f, 0.65f, 0.7f), horn = srgb(0.9f, 0.85f, 0.7f);
     rounded(m, {0.0f, 1.05f, 0.0f}, {0.45f, 0.42f, 0.85f}, 0.25f, 4, white);
@@ -70,8 +70,8 @@ meshgen::MeshBuilder build_cow_mesh() {
     return m;
 }
 
-meshgen::MeshBuilder build_moose_mesh() {
-    meshgen::MeshBuilder m;
+meshgen::MeshBuilder build_moose_mesh(meshgen::Detail detail) {
+    meshgen::MeshBuilder m = meshgen::builder_of(detail);
     const glm::vec4 coat = srgb(0.24f, 0.15f, 0.09f), dark = srgb(0.14f, 0.09f, 0.06f);
     const glm::vec4 leg = srgb(0.55f, 0.5f, 0.42f), antler = srgb(0.78f, 0.7f, 0.55f);
     const glm::vec4 black = srgb(0.06f, 0.06f, 0.06f);
@@ -140,8 +140,12 @@ PropAssets make_prop_assets(eng::Assets<eng::Mesh>& meshes, eng::Assets<eng::Sta
         const std::uint32_t variants = k == 8 ? 6 : 3;
         for (std::uint32_t j = 0; j < variants; ++j) {
             TreeMesh tree = build_tree_mesh(k, 10u * k + j);
-            set_sway_weights(tree.builder, (k == 9 ? 1.3f : 0.45f) * tree.trunk_height);
-            a.tree_variants.push_back({store(meshes, tree.builder), tree.trunk_radius, k, tree.trunk_height});
+            TreeMesh far = build_tree_mesh(k, 10u * k + j, meshgen::Detail::Far);
+            const float rigid_below = (k == 9 ? 1.3f : 0.45f) * tree.trunk_height;
+            set_sway_weights(tree.builder, rigid_below);
+            set_sway_weights(far.builder, rigid_below);
+            a.tree_variants.push_back(
+                {store(meshes, tree.builder), tree.trunk_radius, k, tree.trunk_height, store(meshes, far.builder)});
         }
     }
 
@@ -282,6 +286,8 @@ PropAssets make_prop_assets(eng::Assets<eng::Mesh>& meshes, eng::Assets<eng::Sta
 
     a.cow = store(meshes, build_cow_mesh());
     a.moose = store(meshes, build_moose_mesh());
+    a.far_cow = store(meshes, build_cow_mesh(meshgen::Detail::Far));
+    a.far_moose = store(meshes, build_moose_mesh(meshgen::Detail::Far));
 
     make_palette_materials({0x9E9E9E, 0x8D6E63, 0x78909C, 0xA1887F, 0xFFB300, 0x6D4C41}, materials,
                            a.block_materials);

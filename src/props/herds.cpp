@@ -15,6 +15,9 @@ namespace {
 
 constexpr std::uint64_t kHerdSeed = 0x9E3779B97F4ABCEAull;
 constexpr float kCowSightSq = 250.0f * 250.0f;
+// Past this a cow or moose is drawn with its far mesh.
+constexpr float kBeastFarFrom = 40.0f;
+constexpr float kBeastFarMargin = 5.0f;
 
 glm::vec2 around(glm::vec2 centre, float angle, float radius) {
     return centre + radius * glm::vec2(std::cos(angle), std::sin(angle));
@@ -25,13 +28,15 @@ glm::vec2 around(glm::vec2 centre, float angle, float radius) {
 Cow new_cow(glm::vec3 at, float yaw) { return Cow{0.0f, yaw, 5.0f + std::fmod(std::fabs(at.x), 10.0f)}; }
 
 eng::EntityCommands spawn_cow(eng::Commands& commands, const PropAssets& assets, glm::vec3 at, float yaw) {
-    return commands.spawn(
+    eng::EntityCommands cow = commands.spawn(
         eng::Name{"Cow"}, new_cow(at, yaw), eng::Mesh3d{assets.cow},
         eng::MeshMaterial3d<eng::StandardMaterial>{assets.prop_material}, eng::Transform{at, about_y(yaw)},
         eng::RigidBody::Dynamic,
         eng::Collider::compound({eng::ColliderPart{{0.0f, 0.95f, -0.1f}, kNoTurn, eng::Collider::cuboid(0.9f, 1.3f, 2.1f)}}),
         eng::Mass{320.0f}, eng::Friction{0.8f, eng::CombineRule::Average}, eng::Restitution{0.35f, eng::CombineRule::Average},
         eng::CollisionLayers{kStreetLayer, kAllLayers}, common::Grabbable{"cow"});
+    if (assets.far_cow) cow.insert(eng::FarMesh{assets.far_cow, kBeastFarFrom, kBeastFarMargin});
+    return cow;
 }
 
 bool moose_country(float x) { return x > 3072.0f && x <= 5120.0f; }
@@ -77,6 +82,10 @@ void spawn_moose(eng::Commands& commands, const props::PropAssets& assets, eng::
         eng::Collider::compound({eng::ColliderPart{{0.0f, 1.5f, -0.2f}, kNoTurn, eng::Collider::cuboid(1.0f, 1.6f, 2.6f)},
                                  eng::ColliderPart{{0.0f, 0.55f, 0.0f}, kNoTurn, eng::Collider::cuboid(0.7f, 1.1f, 1.6f)}}),
         eng::Mass{480.0f}, common::Grabbable{"moose"});
+    if (assets.far_moose)
+        commands.entity(cow).insert(eng::FarMesh{assets.far_moose, props::kBeastFarFrom, props::kBeastFarMargin});
+    else
+        commands.entity(cow).remove<eng::FarMesh>();
 }
 
 }  // namespace worldgen

@@ -43,7 +43,12 @@ struct TreeVariant {
     float trunk_radius = 0.0f;
     std::uint8_t species = 0;
     float trunk_height = 0.0f;
+    eng::Handle<eng::Mesh> far_mesh;  // the same tree cut coarse, shared by every far one
 };
+
+// The far mesh of a tree of this variant (its own mesh where the variant has none), and
+// the distance it takes over from.
+eng::FarMesh tree_far_mesh(const TreeVariant& variant);
 
 // A rock shape and its vertices, kept for the convex-hull collider.
 struct BoulderVariant {
@@ -74,6 +79,7 @@ struct PropAssets {
     eng::Handle<eng::Mesh> mailbox;
     eng::Handle<eng::Mesh> cow;
     eng::Handle<eng::Mesh> moose;
+    eng::Handle<eng::Mesh> far_cow, far_moose;  // the same beasts cut coarse, for the far herds
     eng::Handle<eng::Mesh> block;
     eng::Handle<eng::Mesh> ramp;
     eng::Handle<eng::Mesh> stunt_ramp;
@@ -257,8 +263,9 @@ struct TreeMesh {
 };
 
 // Species 0 conifer, 1 broadleaf, 2 birch, 3 palm, 4 dead tree, 5 blossom, 6 olive,
-// 7 snowy fir, 8 autumn tree, 9 old giant; the same species and seed give the same tree.
-TreeMesh build_tree_mesh(std::uint8_t species, std::uint32_t seed);
+// 7 snowy fir, 8 autumn tree, 9 old giant; the same species and seed give the same tree,
+// cut coarser for the far view at Detail::Far.
+TreeMesh build_tree_mesh(std::uint8_t species, std::uint32_t seed, meshgen::Detail detail = meshgen::Detail::Near);
 
 // Appends 2n rim points round `centre`: the even ones tips at radius R sitting 0.08 h low,
 // the odd ones notches at R (1 - k).
@@ -272,8 +279,8 @@ void add_star_layer(meshgen::MeshBuilder& mesh, glm::vec3 centre, float radius, 
 // at the highest vertex (kept at least 0.01 m above it).
 void set_sway_weights(meshgen::MeshBuilder& mesh, float rigid_below);
 
-meshgen::MeshBuilder build_cow_mesh();
-meshgen::MeshBuilder build_moose_mesh();
+meshgen::MeshBuilder build_cow_mesh(meshgen::Detail detail = meshgen::Detail::Near);
+meshgen::MeshBuilder build_moose_mesh(meshgen::Detail detail = meshgen::Detail::Near);
 meshgen::MeshBuilder build_boulder_mesh(std::uint32_t variant);
 
 // The light stand-ins for far old giants: one crown, four lobes, no sway.

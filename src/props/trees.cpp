@@ -427,6 +427,17 @@ TreePlan plan_trees(const PlantInputs& in, std::size_t workers) {
     return plan;
 }
 
+// Past this a tree is drawn with its variant's far mesh: there its halved crowns stray from the
+// near ones by less than a FAST pixel but here and there. An old giant's crowns are wider.
+constexpr float kTreeFarFrom = 100.0f;
+constexpr float kGiantFarFrom = 250.0f;
+constexpr float kTreeFarMargin = 8.0f;
+
+eng::FarMesh tree_far_mesh(const TreeVariant& variant) {
+    return {variant.far_mesh ? variant.far_mesh : variant.mesh, variant.species == 9 ? kGiantFarFrom : kTreeFarFrom,
+            kTreeFarMargin};
+}
+
 namespace {
 
 struct PassLook {
@@ -467,7 +478,7 @@ eng::Entity spawn_tree(eng::Commands& commands, const TreePlant& t, const PropAs
         eng::Name{giant ? "Old oak" : "Tree"}, Tree{t.id, wood, t.scale, giant ? 12u : 4u, t.species, felled},
         eng::Mesh3d{v.mesh}, eng::MeshMaterial3d<wind::WindMaterial>{assets.tree_material},
         eng::Transform{at, rotation, glm::vec3(t.scale)}, fading_out(look.fade_begin, look.fade_end),
-        TrunkBody{std::move(trunk), v.trunk_radius, v.trunk_height});
+        TrunkBody{std::move(trunk), v.trunk_radius, v.trunk_height}, tree_far_mesh(v));
     if (look.declutter) e.insert(Declutter{});
     if (!felled && !giant) e.insert(common::Breakable{4.5f, 0.8f});
     return e.id();

@@ -90,12 +90,16 @@ void palm(TreeMesh& t, SplitMix64& rng) {
     meshgen::MeshBuilder& m = t.builder;
     const float h = 6.0f + 3.0f * rng.next_unit();
     const float c = 0.1f + 0.2f * rng.next_unit();
+    // Far, the trunk bends through half as many pieces, each as long as two; every piece's
+    // colour is still drawn, so the rest of the tree draws the same.
+    const int span = m.detail == meshgen::Detail::Far ? 2 : 1;
     for (int i = 0; i < 8; ++i) {
-        const float f = static_cast<float>(i) / 8.0f;
         const glm::vec4 colour = jitter(bark_a(), 0.2f, rng);
+        if (i % span != 0) continue;
+        const float f = (static_cast<float>(i) + 0.5f * static_cast<float>(span - 1)) / 8.0f;
         const float r = 0.24f - 0.08f * f;
         meshgen::add_cylinder(m, {c * f * f * h, f * h + 0.0625f * h, 0.0f}, about_z(-1.5f * c * f), r, r,
-                              0.06875f * h, 7, colour, colour, false);
+                              (0.06875f + 0.0625f * static_cast<float>(span - 1)) * h, 7, colour, colour, false);
     }
     const glm::vec3 top{c * h, h, 0.0f};
     const glm::vec4 frond = srgb(0.2f, 0.5f, 0.15f);
@@ -297,9 +301,10 @@ void old_giant(TreeMesh& t, std::uint32_t seed, SplitMix64& rng) {
 
 }  // namespace
 
-TreeMesh build_tree_mesh(std::uint8_t species, std::uint32_t seed) {
+TreeMesh build_tree_mesh(std::uint8_t species, std::uint32_t seed, meshgen::Detail detail) {
     SplitMix64 rng = seeded(static_cast<std::uint64_t>(seed) * 7919u + 13u);
     TreeMesh t;
+    t.builder.detail = detail;
     switch (species) {
         case 0: conifer(t, rng); break;
         case 1: broadleaf(t, seed, rng); break;

@@ -27,6 +27,10 @@ const glm::vec4 kBarrierRed = srgb(0.82f, 0.08f, 0.06f);
 const glm::vec4 kBarrierWhite = srgb(0.96f, 0.96f, 0.94f);
 const glm::vec4 kBarrierGrey = srgb(0.32f, 0.33f, 0.35f);
 
+// Past this a junction sign is drawn with its far mesh.
+constexpr float kSignFarFrom = 60.0f;
+constexpr float kSignFarMargin = 6.0f;
+
 bool stop_sign_culture(std::uint8_t culture) { return culture == 2 || american_culture(culture); }
 
 std::uint8_t culture_of(const worldgen::IslandLayout& layout, std::uint64_t town) {
@@ -40,17 +44,25 @@ float sign_height(const worldgen::IslandLayout& layout, glm::vec3 p) {
 
 }  // namespace
 
-meshgen::MeshBuilder junction_sign_mesh(std::uint8_t culture) {
-    meshgen::MeshBuilder b;
+meshgen::MeshBuilder junction_sign_mesh(std::uint8_t culture, meshgen::Detail detail) {
+    meshgen::MeshBuilder b = meshgen::builder_of(detail);
     meshgen::add_cylinder(b, {0.0f, 1.25f, -0.04f}, kNoTurn, 0.04f, 0.04f, 1.25f, 8, kPostGrey, kPostGrey, true);
     if (stop_sign_culture(culture)) {
         // 22.5 degrees about its own axis puts a flat edge on top, then a quarter turn about x faces it out.
         const glm::quat plate(0.69352f, 0.69352f, 0.13795f, 0.13795f);
         struct Plate { float z, radius, half; glm::vec4 colour; };
+        // The plate's eight sides are the sign's shape: a far sign cuts them as a near one does.
+        meshgen::MeshBuilder far_plates;
+        meshgen::MeshBuilder& plates = detail == meshgen::Detail::Near ? b : far_plates;
         for (const Plate& p : {Plate{0.0f, 0.4f, 0.015f, kSignWhite}, Plate{0.012f, 0.36f, 0.008f, kSignRed},
                                Plate{-0.02f, 0.405f, 0.006f, kBackGrey}})
-            meshgen::add_cylinder(b, {0.0f, 2.45f, p.z}, plate, p.radius, p.radius, p.half, 8, p.colour, p.colour,
-                                  true);
+            meshgen::add_cylinder(plates, {0.0f, 2.45f, p.z}, plate, p.radius, p.radius, p.half, 8, p.colour,
+                                  p.colour, true);
+        if (detail != meshgen::Detail::Near) {
+            meshgen::append_transformed(b, far_plates, glm::mat3(1.0f), glm::vec3(0.0f));
+            // Its letters are a pixel tall where the far sign takes over, and most of its triangles.
+            return b;
+        }
         landmarks::add_block_text(b, landmarks::layout_sign_lines({"STOP"}, 0.5f, 0.2f, 0.05f), {0.0f, 2.45f, 0.025f},
                                   kRight, kUp, 0.012f, {kSignWhite});
         return b;
@@ -96,7 +108,8 @@ meshgen::MeshBuilder barrier_mesh(const BarrierLayout& layout) {
 namespace {
 
 void sign_junctions(DressRun& run, const landmarks::RoadGrid& roads, const worldgen::StreetCrossings& streets) {
-    std::vector<std::pair<std::uint8_t, eng::Handle<eng::Mesh>>> cache;
+    // By culture: the sign's near and far meshes.
+    std::vector<std::pair<std::uint8_t, std::pair<eng::Handle<eng::Mesh>, eng::Handle<eng::Mesh>>>> cache;
     for (const worldgen::CrossingSpot& spot : worldgen::crossing_spots(run.layout, streets)) {
         const glm::vec3 p = spot.position;
         if (roads.near_road(p.x, p.z, kOnAnotherRoad)) continue;
@@ -104,10 +117,13 @@ void sign_junctions(DressRun& run, const landmarks::RoadGrid& roads, const world
         run.sign_spots.push_back(p);
         const std::uint8_t culture = culture_of(run.layout, spot.town);
         auto cached = std::find_if(cache.begin(), cache.end(), [&](const auto& row) { return row.first == culture; });
-        if (cached == cache.end()) cached = cache.insert(cache.end(), {culture, run.add(junction_sign_mesh(culture))});
-        spawn_roadside_piece(run.sign_material, run.commands, cached->second, {p.x, sign_height(run.layout, p), p.z},
-                             -spot.facing.x, -spot.facing.z, raised(eng::Collider::cylinder(0.06f, 2.5f), 1.25f),
-                             "Junction sign");
+        if (cached == cache.end())
+            cached = cache.insert(cache.end(), {culture, {run.add(junction_sign_mesh(culture)),
+                                                          run.add(junction_sign_mesh(culture, meshgen::Detail::Far))}});
+        const eng::Entity sign = spawn_roadside_piece(
+            run.sign_material, run.commands, cached->second.first, {p.x, sign_height(run.layout, p), p.z},
+            -spot.facing.x, -spot.facing.z, raised(eng::Collider::cylinder(0.06f, 2.5f), 1.25f), "Junction sign");
+        run.commands.entity(sign).insert(eng::FarMesh{cached->second.second, kSignFarFrom, kSignFarMargin});
         ++run.placed.junction_signs;
     }
 }

@@ -115,7 +115,8 @@ PowerLineShape power_line_shape(const std::vector<PoleRoute>& routes);
 
 // ---- junctions and dead ends --------------------------------------------------------
 
-meshgen::MeshBuilder junction_sign_mesh(std::uint8_t culture);
+// At Detail::Far the same sign cut coarse, its plate still eight-sided, without its letters.
+meshgen::MeshBuilder junction_sign_mesh(std::uint8_t culture, meshgen::Detail detail = meshgen::Detail::Near);
 
 // The barrier across a street end: its full width and the rails' segments.
 struct BarrierLayout {

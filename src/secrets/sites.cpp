@@ -378,7 +378,8 @@ void spawn_sites(eng::Commands commands, std::optional<eng::Res<worldgen::Island
                 const props::TreeVariant& tree = props_set.tree_variants[*plan.tree];
                 boxes.push_back(box_of(at, plan.yaws[i], meshes->get(tree.mesh), true));
                 const glm::quat over = turn * glm::angleAxis(kSitesTau / 2.0f, glm::vec3(1.0f, 0.0f, 0.0f));
-                site = commands.spawn(eng::Mesh3d{tree.mesh}, eng::MeshMaterial3d<wind::WindMaterial>{props_set.tree_material},
+                site = commands.spawn(eng::Mesh3d{tree.mesh}, props::tree_far_mesh(tree),
+                                      eng::MeshMaterial3d<wind::WindMaterial>{props_set.tree_material},
                                       eng::Transform{at + glm::vec3(0.0f, tree_height(tree, *meshes) - 0.4f, 0.0f), over});
             }
         } else if (row.scenery == S::Bench) {

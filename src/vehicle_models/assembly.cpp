@@ -18,6 +18,7 @@ constexpr float kPaneHalfThickness = 0.01f;
 const glm::vec4 kHandleGrey(0.25f, 0.25f, 0.27f, 1.0f);
 
 constexpr std::uint32_t kWellTriangles = 14;
+constexpr std::uint32_t kFarWellTriangles = 7;
 
 void add_rounded(meshgen::MeshBuilder& mesh, glm::vec3 centre, glm::vec3 half_extents, float radius,
                  std::uint32_t segments) {
@@ -36,7 +37,7 @@ meshgen::MeshBuilder& slot_mesh(VehicleModel& model, MaterialSlot slot) {
     for (SlotMesh& entry : model.slot_meshes) {
         if (entry.slot == slot) return entry.mesh;
     }
-    return model.slot_meshes.emplace_back(SlotMesh{.mesh = {}, .slot = slot}).mesh;
+    return model.slot_meshes.emplace_back(SlotMesh{.mesh = model_builder(model), .slot = slot}).mesh;
 }
 
 void add_slot_box(VehicleModel& model, MaterialSlot slot, glm::vec3 centre, glm::vec3 half_extents,
@@ -46,7 +47,7 @@ void add_slot_box(VehicleModel& model, MaterialSlot slot, glm::vec3 centre, glm:
 
 ModelPart& add_part(VehicleModel& model, PartId id, MaterialSlot slot, glm::vec3 centre, glm::vec3 half_extents) {
     return model.parts.emplace_back(
-        ModelPart{.mesh = {}, .centre = centre, .half_extents = half_extents, .id = id, .slot = slot});
+        ModelPart{.mesh = model_builder(model), .centre = centre, .half_extents = half_extents, .id = id, .slot = slot});
 }
 
 void add_cabin_glass(VehicleModel& model, glm::vec3 centre, glm::vec3 half_extents, float taper_x, float taper_z,
@@ -153,12 +154,13 @@ void add_wheel_arches(VehicleModel& model, VehicleKind kind, float half_width, f
         // A circle wholly above the cut still gets its full fan, from its lowest point.
         const float a0 = std::asin(std::clamp((y_cut - y_c) / rho, -0.999f, 0.999f));
         const glm::vec3 apex(x_p, std::max(y_cut, y_c - rho), z_c);
-        const float step = (kPi - 2.0f * a0) / static_cast<float>(kWellTriangles);
+        const std::uint32_t fan = model.detail == meshgen::Detail::Far ? kFarWellTriangles : kWellTriangles;
+        const float step = (kPi - 2.0f * a0) / static_cast<float>(fan);
         const auto rim = [&](std::uint32_t j) {
             const float a = a0 + static_cast<float>(j) * step;
             return glm::vec3(x_p, y_c + rho * std::sin(a), z_c + rho * std::cos(a));
         };
-        for (std::uint32_t j = 0; j < kWellTriangles; ++j) {
+        for (std::uint32_t j = 0; j < fan; ++j) {
             // Facing outward: towards -x on the left, +x on the right.
             if (side < 0.0f) {
                 meshgen::add_triangle(wells, apex, rim(j), rim(j + 1), kWhite);

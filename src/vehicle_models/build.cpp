@@ -5,10 +5,13 @@ namespace vehicle_models {
 
 using vehicles::VehicleKind;
 
-VehicleModel build_vehicle_model(VehicleKind kind) {
+VehicleModel build_vehicle_model(VehicleKind kind, meshgen::Detail detail) {
     const vehicles::VehicleSpec spec = vehicles::vehicle_spec(kind);
     const float l = spec.half_extents.z;
     VehicleModel model;
+    model.detail = detail;
+    model.body.detail = detail;
+    model.glass.detail = detail;
     model.exhaust_at = {0.5f, -0.3f, l};
     model.engine_at = {0.0f, 0.1f, -0.7f * l};
     switch (kind) {

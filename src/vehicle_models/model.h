@@ -92,10 +92,12 @@ struct VehicleModel {
     std::vector<SpinnerPart> spinners;
     glm::vec3 exhaust_at{0.0f};
     glm::vec3 engine_at{0.0f};
+    meshgen::Detail detail = meshgen::Detail::Near;  // every mesh of the model is cut so
 };
 
-// A fresh model of the kind on every call.
-VehicleModel build_vehicle_model(vehicles::VehicleKind kind);
+// A fresh model of the kind on every call; at Detail::Far the same model cut coarse for the
+// far view (the same parts and slots, fewer segments).
+VehicleModel build_vehicle_model(vehicles::VehicleKind kind, meshgen::Detail detail = meshgen::Detail::Near);
 
 // The centres of the slot's geometry left of x = 0 and right of it (a vertex at x = 0 is
 // right), left first, each only when that side has any; spawning puts the headlights there.
@@ -111,6 +113,9 @@ inline constexpr float kQuarterTurn = 1.5708f;
 
 inline glm::quat about_x(float radians) { return glm::angleAxis(radians, glm::vec3(1.0f, 0.0f, 0.0f)); }
 inline glm::quat about_z(float radians) { return glm::angleAxis(radians, glm::vec3(0.0f, 0.0f, 1.0f)); }
+
+// An empty builder at the model's detail.
+inline meshgen::MeshBuilder model_builder(const VehicleModel& model) { return meshgen::builder_of(model.detail); }
 
 // The slot's mesh, appended empty when the slot is new. The reference holds until the next
 // new slot is appended.

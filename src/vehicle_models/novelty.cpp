@@ -154,7 +154,7 @@ void build_washing_machine(VehicleModel& model) {
     box(model.body, {0.0f, 0.55f, 2.5f}, {0.03f, 0.4f, 0.3f});
     // Built about its hub so that it can turn there; the pivot puts it in front of the door.
     SpinnerPart& propeller = model.spinners.emplace_back(SpinnerPart{
-        .mesh = {}, .pivot = {0.0f, -0.05f, -0.82f}, .slot = MaterialSlot::Trim, .axis = {0.0f, 0.0f, 1.0f}});
+        .mesh = model_builder(model), .pivot = {0.0f, -0.05f, -0.82f}, .slot = MaterialSlot::Trim, .axis = {0.0f, 0.0f, 1.0f}});
     box(propeller.mesh, glm::vec3(0.0f), {1.0f, 0.09f, 0.03f});
     box(propeller.mesh, glm::vec3(0.0f), {0.09f, 1.0f, 0.027f});
     rod(propeller.mesh, {0.0f, 0.0f, 0.05f}, kAlongZ, 0.1f, 0.1f, 10);

@@ -39,7 +39,8 @@ void add_tyre(meshgen::MeshBuilder& tyre, float r, float w, std::uint32_t segmen
 void add_rim(meshgen::MeshBuilder& rim, float r, float w) {
     meshgen::add_cylinder(rim, glm::vec3(0.0f), kWheelsAlongX, kRimRadius * r, kRimRadius * r, 0.42f * w, 12, kWhite, kWhite,
                           true);
-    for (int i = 0; i < 5; ++i) {
+    const int spokes = rim.detail == meshgen::Detail::Far ? 0 : 5;
+    for (int i = 0; i < spokes; ++i) {
         const float theta = static_cast<float>(i) * 2.0f * kPi / 5.0f;
         meshgen::add_box(rim, {0.44f * w, 0.4f * r * std::cos(theta), 0.4f * r * std::sin(theta)},
                          {0.02f, 0.18f * r, 0.04f}, about_x(theta), kSpokeGrey, 1.0f);
@@ -50,10 +51,10 @@ void add_rim(meshgen::MeshBuilder& rim, float r, float w) {
 
 }  // namespace
 
-WheelMeshes build_wheel_meshes(float radius, float width, vehicles::VehicleKind kind) {
+WheelMeshes build_wheel_meshes(float radius, float width, vehicles::VehicleKind kind, meshgen::Detail detail) {
     // Big wheels get a rounder tread.
     const std::uint32_t segments = radius > 0.6f ? 24 : 18;
-    WheelMeshes wheel;
+    WheelMeshes wheel{meshgen::builder_of(detail), meshgen::builder_of(detail)};
     add_tyre(wheel.tyre, radius, width, segments, kind == vehicles::VehicleKind::MonsterTruck);
     add_rim(wheel.rim, radius, width);
     return wheel;

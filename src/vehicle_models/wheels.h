@@ -13,6 +13,8 @@ struct WheelMeshes {
 };
 
 // Every wheel of a kind shares one pair; only the monster truck's tyres get tread blocks.
-WheelMeshes build_wheel_meshes(float radius, float width, vehicles::VehicleKind kind);
+// A far pair is cut coarse and leaves out the spokes, which no far pixel shows.
+WheelMeshes build_wheel_meshes(float radius, float width, vehicles::VehicleKind kind,
+                               meshgen::Detail detail = meshgen::Detail::Near);
 
 }  // namespace vehicle_models

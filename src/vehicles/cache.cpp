@@ -55,12 +55,17 @@ eng::StandardMaterial from_row(const MaterialRow& row) {
 struct BuiltKind {
     vehicle_models::VehicleModel model;
     vehicle_models::WheelMeshes wheels;
+    vehicle_models::VehicleModel far;
+    vehicle_models::WheelMeshes far_wheels;
 };
 
 BuiltKind build_kind(VehicleKind kind) {
     const VehicleSpec spec = vehicle_spec(kind);
+    constexpr meshgen::Detail kFar = meshgen::Detail::Far;
     return {vehicle_models::build_vehicle_model(kind),
-            vehicle_models::build_wheel_meshes(spec.wheel_radius, spec.wheel_width, kind)};
+            vehicle_models::build_wheel_meshes(spec.wheel_radius, spec.wheel_width, kind),
+            vehicle_models::build_vehicle_model(kind, kFar),
+            vehicle_models::build_wheel_meshes(spec.wheel_radius, spec.wheel_width, kind, kFar)};
 }
 
 bool has_triangles(const meshgen::MeshBuilder& mesh) { return !mesh.indices.empty(); }
@@ -80,6 +85,19 @@ void cache_kind(VehicleModelCache& cache, VehicleKind kind, vehicle_models::Vehi
     for (const vehicle_models::SpinnerPart& s : model.spinners)
         cache.spinners[k].push_back({meshes.add(meshgen::finish_mesh(s.mesh)), s.pivot, s.slot, s.axis});
     cache.models[k] = std::move(model);
+}
+
+void cache_far_kind(VehicleModelCache& cache, VehicleKind kind, const vehicle_models::VehicleModel& far,
+                    const vehicle_models::WheelMeshes& wheels, eng::Assets<eng::Mesh>& meshes) {
+    FarModel& f = cache.far[VehicleModelCache::index(kind)];
+    f.body = meshes.add(meshgen::finish_mesh(far.body));
+    for (const vehicle_models::ModelPart& p : far.parts) f.parts.push_back(meshes.add(meshgen::finish_mesh(p.mesh)));
+    for (const vehicle_models::SlotMesh& s : far.slot_meshes)
+        if (has_triangles(s.mesh)) f.slot_meshes.push_back(meshes.add(meshgen::finish_mesh(s.mesh)));
+    if (has_triangles(far.glass)) f.glass = meshes.add(meshgen::finish_mesh(far.glass));
+    f.wheels = {meshes.add(meshgen::finish_mesh(wheels.tyre)), meshes.add(meshgen::finish_mesh(wheels.rim))};
+    for (const vehicle_models::SpinnerPart& s : far.spinners)
+        f.spinners.push_back(meshes.add(meshgen::finish_mesh(s.mesh)));
 }
 
 eng::StandardMaterial slot_material(MaterialSlot slot) {
@@ -104,8 +122,10 @@ void build_model_cache(eng::Commands commands, eng::ResMut<eng::Assets<eng::Mesh
     cache.materials[17] = cache.materials[16];
     cache.indicator_lit = materials->add(from_row({{1.0f, 0.62f, 0.1f}, {26.0f, 10.0f, 0.6f}}));
 
-    for (std::size_t k = 0; k < kKindCount; ++k)
+    for (std::size_t k = 0; k < kKindCount; ++k) {
         cache_kind(cache, all_kinds[k], std::move(built[k].model), built[k].wheels, *meshes);
+        cache_far_kind(cache, all_kinds[k], built[k].far, built[k].far_wheels, *meshes);
+    }
     commands.insert_resource(std::move(cache));
 }
 

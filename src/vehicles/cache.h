@@ -38,6 +38,23 @@ struct SpinnerMesh {
     glm::vec3 axis{0.0f, 1.0f, 0.0f};
 };
 
+// Past this a vehicle is drawn with its kind's far model: well inside the distance at
+// which traffic takes its body back, so a car driving without one is always a far one.
+inline constexpr float kFarModelFrom = 45.0f;
+inline constexpr float kFarModelMargin = 5.0f;
+
+// A kind's model cut coarse for the far view, every mesh shared by all its vehicles: one per
+// mesh of the near model (body, each part, each slot mesh with triangles, the glass, the
+// wheel pair, each spinner), in the near model's order. Empty until the kind is cached.
+struct FarModel {
+    eng::Handle<eng::Mesh> body;
+    std::vector<eng::Handle<eng::Mesh>> parts;
+    std::vector<eng::Handle<eng::Mesh>> slot_meshes;
+    eng::Handle<eng::Mesh> glass;
+    WheelPair wheels;
+    std::vector<eng::Handle<eng::Mesh>> spinners;
+};
+
 // Indexed by kind and by slot; nothing is written after start-up.
 struct VehicleModelCache {
     eng::Handle<eng::StandardMaterial> charred;        // a burnt-out vehicle
@@ -51,6 +68,7 @@ struct VehicleModelCache {
     std::array<std::optional<eng::Handle<eng::Mesh>>, kKindCount> glass;
     std::array<WheelPair, kKindCount> wheels;
     std::array<std::vector<SpinnerMesh>, kKindCount> spinners;
+    std::array<FarModel, kKindCount> far;
     // Slots 16 and 17 (the two indicators) hold one material.
     std::array<eng::Handle<eng::StandardMaterial>, kSlotCount> materials;
 
@@ -59,6 +77,7 @@ struct VehicleModelCache {
     const std::optional<eng::Handle<eng::Mesh>>& glass_of(VehicleKind kind) const { return glass[index(kind)]; }
     const WheelPair& wheels_of(VehicleKind kind) const { return wheels[index(kind)]; }
     const std::vector<SpinnerMesh>& spinners_of(VehicleKind kind) const { return spinners[index(kind)]; }
+    const FarModel& far_of(VehicleKind kind) const { return far[index(kind)]; }
     const eng::Handle<eng::StandardMaterial>& material(vehicle_models::MaterialSlot slot) const {
         return materials[static_cast<std::size_t>(slot)];
     }
@@ -70,6 +89,10 @@ struct VehicleModelCache {
 // there is any, the tyre and rim, every spinner; then keeps the model.
 void cache_kind(VehicleModelCache& cache, VehicleKind kind, vehicle_models::VehicleModel model,
                 const vehicle_models::WheelMeshes& wheels, eng::Assets<eng::Mesh>& meshes);
+
+// Adds a kind's far meshes to the store, built from the far model and wheels.
+void cache_far_kind(VehicleModelCache& cache, VehicleKind kind, const vehicle_models::VehicleModel& far,
+                    const vehicle_models::WheelMeshes& wheels, eng::Assets<eng::Mesh>& meshes);
 
 // The shared material of a slot (16 and 17 give the same one).
 eng::StandardMaterial slot_material(vehicle_models::MaterialSlot slot);

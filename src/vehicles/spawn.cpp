@@ -155,6 +155,15 @@ eng::Entity spawn_vehicle(eng::Commands& commands, const VehicleModelCache& cach
     const auto child = [&](auto&&... components) {
         return commands.spawn(std::forward<decltype(components)>(components)..., eng::ChildOf{root}).id();
     };
+    // Each mesh of the vehicle hands over to its far twin; a cache built without them draws near.
+    const FarModel& far = cache.far_of(kind);
+    const auto far_with = [&](eng::Entity e, const eng::Handle<eng::Mesh>& mesh) {
+        if (mesh) commands.entity(e).insert(eng::FarMesh{mesh, kFarModelFrom, kFarModelMargin});
+    };
+    const auto far_at = [&](eng::Entity e, const std::vector<eng::Handle<eng::Mesh>>& list, std::size_t i,
+                            std::size_t near_count) {
+        if (list.size() == near_count && i < list.size()) far_with(e, list[i]);
+    };
 
     const float travel = spec.handling.suspension_length;
     const WheelPair& wheel_meshes = cache.wheels_of(kind);
@@ -166,9 +175,14 @@ eng::Entity spawn_vehicle(eng::Commands& commands, const VehicleModelCache& cach
                   eng::MeshMaterial3d<eng::StandardMaterial>{cache.material(MaterialSlot::Rubber)},
                   eng::Transform::from_translation(w.mount - glm::vec3(0.0f, kSpawnDrop * travel, 0.0f)),
                   visibility(spec.hide_wheels));
-        commands.spawn(eng::Mesh3d{wheel_meshes.rim},
+        const eng::Entity rim =
+            commands
+                .spawn(eng::Mesh3d{wheel_meshes.rim},
                        eng::MeshMaterial3d<eng::StandardMaterial>{cache.material(MaterialSlot::WheelMetal)},
-                       eng::Transform{}, eng::Visibility{}, eng::ChildOf{tyre});
+                       eng::Transform{}, eng::Visibility{}, eng::ChildOf{tyre})
+                .id();
+        far_with(tyre, far.wheels.tyre);
+        far_with(rim, far.wheels.rim);
         WheelState state;
         state.visual = tyre;
         state.radius = spec.wheel_radius;
@@ -183,12 +197,17 @@ eng::Entity spawn_vehicle(eng::Commands& commands, const VehicleModelCache& cach
     // Every vehicle owns its body mesh: dents change it.
     eng::Handle<eng::Mesh> body = meshes.add(meshgen::finish_mesh(model.body));
     const float body_dent = 0.75f * std::min(1.0f, std::max(0.4f, spec.half_extents.y));
-    child(deformable(model.body, body, body_dent), eng::Mesh3d{body},
-          eng::MeshMaterial3d<eng::StandardMaterial>{vehicle.paint_material}, eng::Transform{}, eng::Visibility{});
+    far_with(child(deformable(model.body, body, body_dent), eng::Mesh3d{body},
+                   eng::MeshMaterial3d<eng::StandardMaterial>{vehicle.paint_material}, eng::Transform{},
+                   eng::Visibility{}),
+             far.body);
 
-    for (const SlotMeshHandle& s : cache.slot_meshes_of(kind)) {
+    const std::vector<SlotMeshHandle>& slot_meshes = cache.slot_meshes_of(kind);
+    for (std::size_t i = 0; i < slot_meshes.size(); ++i) {
+        const SlotMeshHandle& s = slot_meshes[i];
         const eng::Entity e = child(eng::Mesh3d{s.mesh}, eng::MeshMaterial3d<eng::StandardMaterial>{material_of(s.slot)},
                                     eng::Transform{}, eng::Visibility{});
+        far_at(e, far.slot_meshes, i, slot_meshes.size());
         switch (s.slot) {
             case MaterialSlot::TailLamp: commands.entity(e).insert(TailLights{root, 0}); break;
             case MaterialSlot::IndicatorLeft: commands.entity(e).insert(Blinker{root, 1, false}); break;
@@ -202,24 +221,32 @@ eng::Entity spawn_vehicle(eng::Commands& commands, const VehicleModelCache& cach
     }
 
     if (const std::optional<eng::Handle<eng::Mesh>>& glass = cache.glass_of(kind))
-        child(GlassPart{root}, eng::Mesh3d{*glass},
-              eng::MeshMaterial3d<eng::StandardMaterial>{cache.material(MaterialSlot::Water)}, eng::Transform{},
-              eng::Visibility{});
+        far_with(child(GlassPart{root}, eng::Mesh3d{*glass},
+                       eng::MeshMaterial3d<eng::StandardMaterial>{cache.material(MaterialSlot::Water)},
+                       eng::Transform{}, eng::Visibility{}),
+                 far.glass);
 
-    for (const vehicle_models::ModelPart& part : model.parts) {
+    for (std::size_t i = 0; i < model.parts.size(); ++i) {
+        const vehicle_models::ModelPart& part = model.parts[i];
         eng::Handle<eng::Mesh> mesh = meshes.add(meshgen::finish_mesh(part.mesh));
-        child(VehiclePart{root, part_max_hp(part.id), part.centre, part.half_extents, part.id, false},
-              deformable(part.mesh, mesh, kPartMaxDent), eng::Mesh3d{mesh},
-              eng::MeshMaterial3d<eng::StandardMaterial>{material_of(part.slot)}, eng::Transform{}, eng::Visibility{});
+        far_at(child(VehiclePart{root, part_max_hp(part.id), part.centre, part.half_extents, part.id, false},
+                     deformable(part.mesh, mesh, kPartMaxDent), eng::Mesh3d{mesh},
+                     eng::MeshMaterial3d<eng::StandardMaterial>{material_of(part.slot)}, eng::Transform{},
+                     eng::Visibility{}),
+               far.parts, i, model.parts.size());
         if (part.id == PartId::LeftWing || part.id == PartId::RightWing) ++vehicle.wings;
     }
 
     spawn_headlight(commands, root, vehicle_models::lamp_centres(model, MaterialSlot::Headlamp));
 
-    for (const SpinnerMesh& s : cache.spinners_of(kind))
-        child(Spinner{root, s.axis, 0.0f}, eng::Mesh3d{s.mesh},
-              eng::MeshMaterial3d<eng::StandardMaterial>{cache.material(s.slot)},
-              eng::Transform::from_translation(s.pivot), eng::Visibility{});
+    const std::vector<SpinnerMesh>& spinners = cache.spinners_of(kind);
+    for (std::size_t i = 0; i < spinners.size(); ++i) {
+        const SpinnerMesh& s = spinners[i];
+        far_at(child(Spinner{root, s.axis, 0.0f}, eng::Mesh3d{s.mesh},
+                     eng::MeshMaterial3d<eng::StandardMaterial>{cache.material(s.slot)},
+                     eng::Transform::from_translation(s.pivot), eng::Visibility{}),
+               far.spinners, i, spinners.size());
+    }
 
     vehicle.handling = spec.handling;
     vehicle.half_extents = spec.half_extents;

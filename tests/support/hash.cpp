@@ -114,13 +114,15 @@ std::uint64_t layout_hash(const IslandLayout& l) {
     return h.h;
 }
 
-static_assert(field_count<meshgen::MeshBuilder>() == 4);
+static_assert(field_count<meshgen::MeshBuilder>() == 5);
 std::uint64_t mesh_hash(const meshgen::MeshBuilder& m) {
     Fnv h;
     h.bytes(m.positions.data(), m.positions.size() * sizeof(glm::vec3));
     h.bytes(m.normals.data(), m.normals.size() * sizeof(glm::vec3));
     h.bytes(m.colours.data(), m.colours.size() * sizeof(glm::vec4));
     h.bytes(m.indices.data(), m.indices.size() * sizeof(std::uint32_t));
+    // Only a far builder hashes its detail, so that near meshes hash as they did.
+    if (m.detail != meshgen::Detail::Near) h.u(static_cast<std::uint64_t>(m.detail));
     return h.h;
 }
 

@@ -66,7 +66,7 @@ struct ParkScene {
         app.insert_resource(clock);
         app.insert_resource(with_city ? park_city_layout() : flat_layout(4, 4, 0.0f));
         props::PropAssets props;
-        for (const std::uint8_t k : {1, 5}) props.tree_variants.push_back({{}, 0.3f, k, 2.5f});
+        for (const std::uint8_t k : {1, 5}) props.tree_variants.push_back({{}, 0.3f, k, 2.5f, {}});
         app.insert_resource(std::move(props));
         app.insert_resource(characters.set);
         app.add_plugins(eng::TransformPlugin{}, park::ParkPlugin{});
