@@ -82,13 +82,17 @@ TEST(CharacterAssets, StartUpBuildsEveryMeshAndMaterialOnce) {
     for (const MeshHandle* h : {&a.torso_mesh, &a.vest_mesh, &a.head_mesh, &a.neck_mesh, &a.leg_mesh, &a.arm_mesh,
                                 &a.hand_mesh, &a.eye_mesh, &a.pupil_mesh})
         meshes.insert(h->id());
+    // The far body's coarse twins, one each; the eyes have none.
+    for (const MeshHandle* h : {&a.far.torso, &a.far.vest, &a.far.head, &a.far.neck, &a.far.leg, &a.far.arm,
+                                &a.far.hand})
+        meshes.insert(h->id());
     for (const auto* list : {&a.skin_materials, &a.shirt_materials, &a.trouser_materials, &a.hat_materials})
         for (const MaterialHandle& h : *list) materials.insert(h.id());
     for (const MaterialHandle* h : {&a.accessory_material, &a.eye_material, &a.pupil_material, &a.vest_material})
         materials.insert(h->id());
-    EXPECT_EQ(meshes.size(), 39u);
+    EXPECT_EQ(meshes.size(), 39u + 7u);
     EXPECT_EQ(materials.size(), 40u);
-    EXPECT_EQ(app.meshes().len(), 39u);
+    EXPECT_EQ(app.meshes().len(), 39u + 7u);
     EXPECT_EQ(app.materials().len(), 40u);
     for (eng::AssetId id : meshes) EXPECT_FALSE(app.meshes().get(id)->indices.empty()) << id;
 }

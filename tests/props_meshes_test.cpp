@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "props/props.h"
 #include "support/hash.h"
@@ -150,9 +151,17 @@ TEST(PropsMeshes, StartUpBuildsTheWholeCatalogueInOrder) {
     eng::Assets<eng::StandardMaterial> materials;
     eng::Assets<wind::WindMaterial> trees;
     const props::PropAssets a = props::make_prop_assets(meshes, materials, trees);
-    EXPECT_EQ(meshes.len(), 54u);
     EXPECT_EQ(materials.len() + trees.len(), 10u);
     ASSERT_EQ(a.tree_variants.size(), 33u);
+    // Each tree variant and the herds' two beasts have a coarse twin of their own besides.
+    std::set<eng::AssetId> twins{a.far_cow.id(), a.far_moose.id()};
+    for (const props::TreeVariant& v : a.tree_variants) {
+        ASSERT_TRUE(meshes.get(v.far_mesh)) << v.species;
+        EXPECT_NE(v.far_mesh.id(), v.mesh.id()) << v.species;
+        twins.insert(v.far_mesh.id());
+    }
+    EXPECT_EQ(twins.size(), 35u);
+    EXPECT_EQ(meshes.len(), 54u + twins.size());
     std::size_t i = 0;
     for (std::uint8_t k = 0; k < 10; ++k)
         for (std::uint32_t j = 0; j < (k == 8 ? 6u : 3u); ++j, ++i) {
