@@ -67,7 +67,8 @@ void place_homes_for_sale(eng::Commands commands, eng::Res<eng::Time> time,
                           std::optional<eng::Res<careers::Careers>> careers,
                           std::optional<eng::Res<venues::Venues>> venues,
                           std::optional<eng::Res<eng::PhysicsWorld>> physics, site_search::Ground ground,
-                          site_search::Furniture street, site_search::Trunks trunks, site_search::Bodies bodies,
+                          site_search::Furniture street, site_search::Trunks trunks,
+                          std::optional<eng::ResMut<site_search::KeptStanding>> kept, site_search::Bodies bodies,
                           eng::ResMut<Homes> homes, std::optional<eng::ResMut<grass::NoGrass>> no_grass,
                           eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                           eng::ResMut<eng::Assets<eng::StandardMaterial>> materials,
@@ -95,7 +96,8 @@ void place_homes_for_sale(eng::Commands commands, eng::Res<eng::Time> time,
         for (const venues::Venue& v : (*venues)->list) ctx.keep_away.push_back(v.centre);
     // The ground and whatever walks or drives by never decide where a house stands; the trees
     // and the street furniture do, near the player or not.
-    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, street, trunks);
+    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, street, trunks,
+                                                         kept ? &**kept : nullptr);
     room.leave_out_moving(bodies);
     ctx.box_clear = [&](glm::vec3 centre, glm::vec3 half) {
         return !room.blocked(half, centre, glm::quat{1.0f, 0.0f, 0.0f, 0.0f});
