@@ -284,7 +284,7 @@ TEST(CultureDecor, StandsComeInListOrderWithTheirPrompts) {
     const Dressed bare = dress(no_streets);
     EXPECT_TRUE(bare.stand_signs.empty());
     EXPECT_EQ(bare.counts.extras, 0u);
-    EXPECT_EQ(bare.meshes, 34u) << "the shared meshes and their two far twins, once, and no stand of its own";
+    EXPECT_EQ(bare.meshes, 38u) << "the shared meshes and their six far twins, once, and no stand of its own";
 }
 
 TEST(CultureDecor, VendorRowsAreFoundByTheirWholeSign) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 #include <string>
 
 using namespace landmarks;
@@ -171,4 +173,61 @@ TEST(Landmarks, LettersStandOutTowardTheReader) {
     EXPECT_NEAR(ztop, -0.35f, 1e-6f);  // the top row toward -z
     // The first box's first face is +x of the box frame: its normal is +x in the world.
     EXPECT_NEAR(m.normals[0].x, 1.0f, 1e-5f);
+}
+
+// A far builder letters the very cells a near one lights, from fewer pieces: runs carried down
+// the rows as one, thin lettering as its front faces alone and thick lettering still as boxes.
+TEST(Landmarks, FarLetteringLightsTheSameCellsFromFewerTriangles) {
+    const std::vector<SignLine> lines{{"HELLO, DORVEL 42", 1.0f}, {"MOOSE XING", 0.5f}};
+    const std::vector<glm::vec4> colours{glm::vec4{1, 0, 0, 1}, glm::vec4{0, 0, 1, 1}};
+    // Every piece's rectangle in x/y with its colour, `per` vertices a piece.
+    struct Rect {
+        glm::vec2 lo, hi;
+        glm::vec4 colour;
+    };
+    const auto rects = [](const meshgen::MeshBuilder& m, std::size_t per) {
+        std::vector<Rect> out;
+        for (std::size_t v = 0; v + per <= m.positions.size(); v += per) {
+            Rect r{glm::vec2{1e9f}, glm::vec2{-1e9f}, m.colours[v]};
+            for (std::size_t k = v; k < v + per; ++k) {
+                r.lo = glm::min(r.lo, glm::vec2(m.positions[k]));
+                r.hi = glm::max(r.hi, glm::vec2(m.positions[k]));
+            }
+            out.push_back(r);
+        }
+        return out;
+    };
+    // The colour lighting the point, or none; no point is lit twice.
+    const auto lit = [](const std::vector<Rect>& pieces, glm::vec2 p) {
+        std::optional<glm::vec4> colour;
+        for (const Rect& r : pieces)
+            if (p.x > r.lo.x && p.x < r.hi.x && p.y > r.lo.y && p.y < r.hi.y) {
+                EXPECT_FALSE(colour) << "lit twice at " << p.x << ", " << p.y;
+                colour = r.colour;
+            }
+        return colour;
+    };
+    for (const float depth : {0.004f, 0.5f}) {
+        meshgen::MeshBuilder near, far = meshgen::builder_of(meshgen::Detail::Far);
+        add_block_text(near, lines, glm::vec3{0.0f}, {1, 0, 0}, {0, 1, 0}, depth, colours);
+        add_block_text(far, lines, glm::vec3{0.0f}, {1, 0, 0}, {0, 1, 0}, depth, colours);
+        const bool thin = depth < 0.05f;
+        ASSERT_LT(far.indices.size() * (thin ? 8 : 2), near.indices.size()) << depth;
+        const std::vector<Rect> a = rects(near, 24), b = rects(far, thin ? 4 : 24);
+        std::size_t cells = 0;
+        for (float y = -12.0f; y < 12.0f; y += 0.25f)
+            for (float x = -50.0f; x < 50.0f; x += 0.25f) {
+                const glm::vec2 p{x + 0.0625f, y + 0.0625f};
+                const std::optional<glm::vec4> want = lit(a, p), got = lit(b, p);
+                cells += want.has_value();
+                ASSERT_EQ(want, got) << "at " << p.x << ", " << p.y << ", depth " << depth;
+            }
+        EXPECT_GT(cells, 1000u);
+        if (!thin) continue;
+        // The fronts face the reader where the boxes' fronts stood.
+        for (std::size_t v = 0; v < far.positions.size(); ++v) {
+            EXPECT_NEAR(far.positions[v].z, depth, 1e-6f);
+            EXPECT_NEAR(far.normals[v].z, 1.0f, 1e-5f);
+        }
+    }
 }

@@ -1,9 +1,10 @@
 // Pictures of the planted props: an island grove whose crowns sway, an old oak near and far
 // (its light stand-in takes over past 540 m), the large rock, and the far twins of trees and
-// cars against their near meshes at the switch. Kept under QUILL_SHOT_DIR.
+// cars, lettered signs and street props against their near meshes at the switch. Kept under QUILL_SHOT_DIR.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -18,8 +19,13 @@
 #include "engine/transform.h"
 #include "engine/window.h"
 #include "meshgen/meshgen.h"
+#include "culture/culture.h"
+#include "culture/pass.h"
+#include "landmarks/spawners.h"
 #include "props/planting.h"
 #include "props/props.h"
+#include "roadside/roadside.h"
+#include "roadside/shared.h"
 #include "support/gl.h"
 #include "support/picture.h"
 #include "vehicle_catalogue/vehicle_catalogue.h"
@@ -237,10 +243,10 @@ protected:
         return covered;
     }
 
-    Silhouettes compare(const MeshBuilder& near, const MeshBuilder& far, glm::vec3 from, float distance) {
-        renderer->set_mesh(kNear, meshgen::finish_mesh(near));
-        renderer->set_mesh(kFar, meshgen::finish_mesh(far));
-        const std::optional<eng::Aabb> box = meshgen::finish_mesh(near).aabb();
+    Silhouettes compare(const eng::Mesh& near, const eng::Mesh& far, glm::vec3 from, float distance) {
+        renderer->set_mesh(kNear, near);
+        renderer->set_mesh(kFar, far);
+        const std::optional<eng::Aabb> box = near.aabb();
         const glm::vec3 centre = box ? box->center() : glm::vec3(0.0f);
         const std::vector<bool> a = coverage(kNear, centre, from, distance);
         const std::vector<bool> b = coverage(kFar, centre, from, distance);
@@ -271,12 +277,21 @@ protected:
 
     // Near and far at the switch, from the front corner, the side and above: a few strays at
     // most, and the far mesh has at most `share` of the near one's triangles.
+    // A board is seen from in front of its face (+z), never edge on.
+    static inline const std::array<glm::vec3, 3> kAround{glm::vec3(1.0f, 0.3f, -1.2f), glm::vec3(1.0f, 0.05f, 0.0f),
+                                                      glm::vec3(-0.3f, 1.0f, 0.6f)};
+    static inline const std::array<glm::vec3, 3> kFaceOn{glm::vec3(0.6f, 0.2f, 1.0f), glm::vec3(-0.5f, 0.1f, 1.0f),
+                                                      glm::vec3(0.2f, 0.4f, 1.0f)};
+
     void expect_alike(const std::string& what, const MeshBuilder& near, const MeshBuilder& far, float distance,
-                      float share) {
+                      float share, const std::array<glm::vec3, 3>& views = kAround) {
+        expect_alike(what, meshgen::finish_mesh(near), meshgen::finish_mesh(far), distance, share, views);
+    }
+    void expect_alike(const std::string& what, const eng::Mesh& near, const eng::Mesh& far, float distance,
+                      float share, const std::array<glm::vec3, 3>& views = kAround) {
         EXPECT_LE(far.indices.size(), std::size_t(share * float(near.indices.size())))
             << what << ": " << near.indices.size() / 3 << " near triangles, " << far.indices.size() / 3 << " far";
-        for (const glm::vec3 from : {glm::vec3(1.0f, 0.3f, -1.2f), glm::vec3(1.0f, 0.05f, 0.0f),
-                                     glm::vec3(-0.3f, 1.0f, 0.6f)}) {
+        for (const glm::vec3 from : views) {
             const Silhouettes s = compare(near, far, from, distance);
             const std::string seen = what + " seen from (" + std::to_string(from.x) + ", " + std::to_string(from.y) +
                                      ", " + std::to_string(from.z) + ")";
@@ -307,6 +322,58 @@ TEST_F(FarMeshesGl, ACarAndTreesKeepTheirSilhouettesAtTheSwitchFromFewerTriangle
         expect_alike(t.what, tree(t.species, 10u * t.species, Detail::Near), tree(t.species, 10u * t.species, Detail::Far),
                      props::tree_far_mesh(variant).from, t.share);
     }
+}
+
+// The lettered boards and the street props that cost the most triangles: their far twins letter
+// with the lit cells' fronts alone, and the machine shows its goods' fronts.
+// The mesh all white: its outline, whatever its lettering's colours.
+eng::Mesh white(eng::Mesh mesh) {
+    std::fill(mesh.colors.begin(), mesh.colors.end(), glm::vec4(1.0f));
+    return mesh;
+}
+eng::Mesh white(const MeshBuilder& b) { return white(meshgen::finish_mesh(b)); }
+
+TEST_F(FarMeshesGl, LetteredSignsAndStreetPropsKeepTheirSilhouettesAtTheSwitchFromFewerTriangles) {
+    worldgen::Town town;
+    town.name = "Suspiciously Dorvel Dunes";
+    town.culture = 3;
+    const float sign = roadside::kSignFarFrom;
+    expect_alike("direction sign", white(roadside::direction_sign_mesh(town.name, 4200.0f)),
+                 white(roadside::direction_sign_mesh(town.name, 4200.0f, Detail::Far)), sign, 0.15f, kFaceOn);
+    for (const bool crossed : {false, true})
+        expect_alike(crossed ? "crossed town sign" : "town sign", white(roadside::town_sign_builder(town, crossed)),
+                     white(roadside::town_sign_builder(town, crossed, Detail::Far)), sign, 0.15f, kFaceOn);
+    expect_alike("round speed sign", white(roadside::round_speed_sign_mesh(80)),
+                 white(roadside::round_speed_sign_mesh(80, Detail::Far)), sign, 0.3f, kFaceOn);
+    expect_alike("speed limit panel", white(roadside::speed_limit_panel_mesh(30)),
+                 white(roadside::speed_limit_panel_mesh(30, Detail::Far)), sign, 0.2f, kFaceOn);
+    expect_alike("stop sign", white(roadside::junction_sign_mesh(2)),
+                 white(roadside::junction_sign_mesh(2, Detail::Far)),
+                 sign, 0.45f, kFaceOn);
+
+    landmarks::LandmarkSite board;
+    board.kind = landmarks::LandmarkKind::Billboard;
+    board.lines = {"YOUR AD HERE", "NO, REALLY"};
+    expect_alike("billboard", white(landmarks::billboard_mesh(board, 1)),
+                 white(landmarks::billboard_mesh(board, 1, Detail::Far)),
+                 sign, 0.25f, kFaceOn);
+    landmarks::LandmarkSite welcome = board;
+    welcome.kind = landmarks::LandmarkKind::Welcome;
+    welcome.lines = {"WELCOME TO", "GEWOONDORP"};
+    expect_alike("welcome sign", white(landmarks::welcome_sign_mesh(welcome, 2)),
+                 white(landmarks::welcome_sign_mesh(welcome, 2, Detail::Far)), sign, 0.2f, kFaceOn);
+
+    // The decor's own twins, as the towns are dressed with them.
+    eng::Assets<eng::Mesh> meshes;
+    const culture::pass::DecorMeshes decor = culture::pass::build_decor_meshes(meshes, 1337);
+    const auto twin = [&](const char* what, const eng::Handle<eng::Mesh>& near, float share) {
+        const auto far = decor.far.find(near.id());
+        ASSERT_NE(far, decor.far.end()) << what << " has a far twin";
+        expect_alike(what, white(*meshes.get(near)), white(*meshes.get(far->second)), culture::pass::kDecorFarFrom,
+                     share);
+    };
+    twin("flower pot", decor.flower_pot, 0.5f);
+    for (const eng::Handle<eng::Mesh>& machine : decor.vending) twin("vending machine", machine, 0.25f);
 }
 
 }  // namespace far_twins

@@ -55,8 +55,8 @@ meshgen::MeshBuilder lit_box(glm::vec3 c, glm::vec3 half) {
     return b;
 }
 
-meshgen::MeshBuilder flower_pot() {
-    meshgen::MeshBuilder b;
+meshgen::MeshBuilder flower_pot(meshgen::Detail detail) {
+    meshgen::MeshBuilder b = meshgen::builder_of(detail);
     const glm::vec4 terracotta = srgb(0.72f, 0.36f, 0.18f);
     meshgen::add_cylinder(b, {0.0f, 0.3f, 0.0f}, kNoTurn, 0.26f, 0.36f, 0.3f, 10, times(terracotta, 0.8f), terracotta, true);
     meshgen::add_ellipsoid(b, {0.0f, 0.75f, 0.0f}, {0.38f, 0.3f, 0.38f}, 5, 7, srgb(0.25f, 0.5f, 0.18f),
@@ -272,7 +272,7 @@ DecorMeshes build_decor_meshes(eng::Assets<eng::Mesh>& meshes, std::uint64_t wor
         .stone_lantern = add(stone_lantern()),
         .lantern_light = add(lit_box({0.0f, 1.49f, 0.0f}, {0.24f, 0.18f, 0.24f})),
         .vending_panel = add(lit_box({0.0f, 1.47f, -0.385f}, {0.42f, 0.36f, 0.005f})),
-        .flower_pot = add(flower_pot()),
+        .flower_pot = add(flower_pot(kNear)),
         .cafe_table = add(cafe_table()),
         .bike_rack = add(bike_rack(kNear)),
         .tulip_bed = add(tulip_bed(tulips, kNear)),
@@ -304,6 +304,9 @@ DecorMeshes build_decor_meshes(eng::Assets<eng::Mesh>& meshes, std::uint64_t wor
     cactus_meshes(meshes, world_seed, 0, 3, d.cacti);
     snowman_meshes(meshes, world_seed, 0, 3, d.snowmen);
     d.far[d.bike_rack.id()] = add(bike_rack(kFar));
+    d.far[d.flower_pot.id()] = add(flower_pot(kFar));
+    for (std::size_t i = 0; i < bodies.size(); ++i)
+        d.far[d.vending[i].id()] = add(build_vending_machine_mesh(bodies[i], kFar));
     d.far[d.tulip_bed.id()] = add(tulip_bed(far_tulips, kFar));
     return d;
 }

@@ -39,7 +39,8 @@ meshgen::MeshBuilder build_fruit_stand_mesh(glm::vec4 parasol_a, glm::vec4 paras
 meshgen::MeshBuilder build_cactus_mesh(std::uint64_t seed);
 meshgen::MeshBuilder build_market_stall_mesh(std::string_view name, glm::vec4 awning);
 meshgen::MeshBuilder build_snowman_mesh(std::uint64_t seed);
-meshgen::MeshBuilder build_vending_machine_mesh(glm::vec4 body);
+// The far machine shows its goods' fronts alone: they stand a centimetre off its face.
+meshgen::MeshBuilder build_vending_machine_mesh(glm::vec4 body, meshgen::Detail detail = meshgen::Detail::Near);
 meshgen::MeshBuilder build_cafe_table_mesh();
 meshgen::MeshBuilder build_flower_tub_mesh(std::uint32_t seed);
 meshgen::MeshBuilder build_tumbleweed_mesh(std::uint64_t seed);

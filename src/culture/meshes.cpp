@@ -126,16 +126,26 @@ meshgen::MeshBuilder build_snowman_mesh(std::uint64_t seed) {
     return b;
 }
 
-meshgen::MeshBuilder build_vending_machine_mesh(glm::vec4 body) {
-    meshgen::MeshBuilder b;
+meshgen::MeshBuilder build_vending_machine_mesh(glm::vec4 body, meshgen::Detail detail) {
+    meshgen::MeshBuilder b = meshgen::builder_of(detail);
     box(b, {0.0f, 0.95f, 0.0f}, {0.48f, 0.95f, 0.38f}, body);
+    // A plate on the machine's face (toward −z), or its front face alone when far.
+    const auto plate = [&](glm::vec3 c, glm::vec2 half, glm::vec4 colour) {
+        if (detail == meshgen::Detail::Near) {
+            box(b, c, {half.x, half.y, 0.01f}, colour);
+            return;
+        }
+        const float z = c.z - 0.01f;
+        meshgen::add_quad(b, {c.x + half.x, c.y - half.y, z}, {c.x - half.x, c.y - half.y, z},
+                          {c.x - half.x, c.y + half.y, z}, {c.x + half.x, c.y + half.y, z}, colour);
+    };
     const std::array<glm::vec4, 5> goods{srgb(0.9f, 0.1f, 0.1f), srgb(0.1f, 0.4f, 0.9f), srgb(0.95f, 0.8f, 0.1f),
                                          srgb(0.1f, 0.7f, 0.3f), srgb(0.95f, 0.95f, 0.95f)};
     for (int e = 0; e < 3; ++e)
         for (int i = 0; i < 5; ++i)
-            box(b, {0.16f * static_cast<float>(i) - 0.32f, 1.25f + 0.22f * static_cast<float>(e), -0.39f},
-                {0.05f, 0.08f, 0.01f}, goods[static_cast<std::size_t>((e + i) % 5)]);
-    box(b, {0.0f, 0.35f, -0.39f}, {0.3f, 0.1f, 0.01f}, srgb(0.08f, 0.08f, 0.1f));
+            plate({0.16f * static_cast<float>(i) - 0.32f, 1.25f + 0.22f * static_cast<float>(e), -0.39f},
+                  {0.05f, 0.08f}, goods[static_cast<std::size_t>((e + i) % 5)]);
+    plate({0.0f, 0.35f, -0.39f}, {0.3f, 0.1f}, srgb(0.08f, 0.08f, 0.1f));
     return b;
 }
 

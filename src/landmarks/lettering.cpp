@@ -149,9 +149,80 @@ std::vector<SignLine> layout_sign_lines(const std::vector<std::string>& lines, f
     return out;
 }
 
+namespace {
+
+// Lettering thinner than this stands on a face behind it: far off, only its front shows.
+constexpr float kFarFlatDepth = 0.08f;
+
+// The far lettering: the same lit cells, a run carried down through the rows below that
+// light the very same run as one piece, and thin lettering as its front faces alone.
+void add_far_block_text(meshgen::MeshBuilder& builder, const std::vector<SignLine>& lines, glm::vec3 origin,
+                        glm::vec3 right, glm::vec3 up, float depth, const std::vector<glm::vec4>& colours) {
+    const glm::vec3 n = glm::normalize(glm::cross(right, up));
+    const glm::quat rotation = glm::quat_cast(glm::mat3(right, up, n));
+    const bool flat = depth < kFarFlatDepth;
+    float top = sign_block_height(lines) * 0.5f;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const float s = lines[i].cell_size;
+        if (i > 0) top -= kLineGap * s;
+        const std::vector<char32_t> chars = sign_characters(lines[i].text);
+        const float left = (6.0f * static_cast<float>(chars.size()) - 1.0f) * s * 0.5f;
+        const glm::vec4 colour = colours[i % colours.size()];
+        for (std::size_t k = 0; k < chars.size(); ++k) {
+            const std::array<std::uint8_t, 7> rows = glyph_rows(chars[k]);
+            // The cells of a row's run from column c, `run` wide, and nothing lit either side.
+            const auto run_mask = [](std::size_t c, std::size_t run) {
+                return static_cast<unsigned>(((1u << run) - 1u) << (5u - c - run));
+            };
+            const auto same_run = [&](std::uint8_t row, std::size_t c, std::size_t run) {
+                const unsigned lit = row & 0x1Fu, mask = run_mask(c, run);
+                const unsigned beside = ((mask << 1) | (mask >> 1)) & 0x1Fu & ~mask;
+                return (lit & mask) == mask && (lit & beside) == 0;
+            };
+            std::array<unsigned, 7> taken{};
+            for (std::size_t r = 0; r < 7; ++r) {
+                for (std::size_t c = 0; c < 5;) {
+                    if (!(rows[r] & (0x10u >> c)) || (taken[r] & (0x10u >> c))) {
+                        ++c;
+                        continue;
+                    }
+                    std::size_t run = 1;
+                    while (c + run < 5 && (rows[r] & (0x10u >> (c + run)))) ++run;
+                    std::size_t tall = 1;
+                    while (r + tall < 7 && same_run(rows[r + tall], c, run)) {
+                        taken[r + tall] |= run_mask(c, run);
+                        ++tall;
+                    }
+                    const float h0 = (6.0f * static_cast<float>(k) + static_cast<float>(c)) * s - left;
+                    const float h1 = h0 + static_cast<float>(run) * s;
+                    const float v0 = top - static_cast<float>(r + tall) * s, v1 = top - static_cast<float>(r) * s;
+                    if (flat) {
+                        const glm::vec3 face = origin + depth * n;
+                        meshgen::add_quad(builder, face + h0 * right + v0 * up, face + h1 * right + v0 * up,
+                                          face + h1 * right + v1 * up, face + h0 * right + v1 * up, colour);
+                    } else {
+                        const glm::vec3 centre = origin + 0.5f * (h0 + h1) * right + 0.5f * (v0 + v1) * up +
+                                                 (depth * 0.5f) * n;
+                        meshgen::add_box(builder, centre, {0.5f * (h1 - h0), 0.5f * (v1 - v0), depth * 0.5f},
+                                         rotation, colour, 1.0f);
+                    }
+                    c += run;
+                }
+            }
+        }
+        top -= 7.0f * s;
+    }
+}
+
+}  // namespace
+
 void add_block_text(meshgen::MeshBuilder& builder, const std::vector<SignLine>& lines, glm::vec3 origin,
                     glm::vec3 right, glm::vec3 up, float depth, const std::vector<glm::vec4>& colours) {
     if (colours.empty()) return;
+    if (builder.detail == meshgen::Detail::Far) {
+        add_far_block_text(builder, lines, origin, right, up, depth, colours);
+        return;
+    }
     const glm::vec3 n = glm::normalize(glm::cross(right, up));
     const glm::quat rotation = glm::quat_cast(glm::mat3(right, up, n));
     // A board of a dozen lines is thousands of boxes: room for them all at once rather than

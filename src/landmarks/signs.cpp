@@ -76,11 +76,11 @@ std::vector<SignLine> welcome_lettering(const std::vector<std::string>& lines) {
     return out;
 }
 
-meshgen::MeshBuilder billboard_mesh(const LandmarkSite& site, std::size_t index) {
+meshgen::MeshBuilder billboard_mesh(const LandmarkSite& site, std::size_t index, meshgen::Detail detail) {
     const glm::vec4 post = srgb(0.45f, 0.47f, 0.5f), white = srgb(0.97f, 0.97f, 0.95f);
     const glm::vec4 frame = srgb(0.55f, 0.57f, 0.6f), text = srgb(0.1f, 0.1f, 0.14f);
     const glm::vec4 lamp_head = srgb(0.3f, 0.3f, 0.33f);
-    meshgen::MeshBuilder b;
+    meshgen::MeshBuilder b = meshgen::builder_of(detail);
     for (const float x : {-2.6f, 2.6f}) signs_box(b, {x, 2.8f, -0.3f}, {0.18f, 3.4f, 0.15f}, post);
     signs_box(b, {0.0f, 4.6f, -0.06f}, {4.0f, 1.6f, 0.06f}, frame);
     signs_box(b, {0.0f, 4.6f, 0.06f}, {4.0f, 1.6f, 0.06f}, billboard_face_colour(index));
@@ -122,11 +122,11 @@ std::vector<Flower> welcome_flowers(std::size_t index) {
     return out;
 }
 
-meshgen::MeshBuilder welcome_sign_mesh(const LandmarkSite& site, std::size_t index) {
+meshgen::MeshBuilder welcome_sign_mesh(const LandmarkSite& site, std::size_t index, meshgen::Detail detail) {
     const glm::vec4 wood = srgb(0.5f, 0.33f, 0.19f), cream = srgb(0.97f, 0.93f, 0.8f);
     const glm::vec4 green = srgb(0.12f, 0.36f, 0.22f), dark = srgb(0.33f, 0.22f, 0.14f);
     const glm::vec4 red = srgb(0.72f, 0.2f, 0.14f);
-    meshgen::MeshBuilder b;
+    meshgen::MeshBuilder b = meshgen::builder_of(detail);
     for (const float x : {-2.1f, 2.1f}) signs_box(b, {x, 1.2f, -0.2f}, {0.14f, 1.7f, 0.12f}, wood);
     signs_box(b, {0.0f, 2.0f, 0.0f}, {2.6f, 1.1f, 0.08f}, cream);
     for (const float y : {3.13f, 0.87f}) signs_box(b, {0.0f, y, 0.02f}, {2.7f, 0.07f, 0.12f}, wood);
@@ -137,6 +137,20 @@ meshgen::MeshBuilder welcome_sign_mesh(const LandmarkSite& site, std::size_t ind
         meshgen::add_ellipsoid(b, f.centre, glm::vec3(0.13f), 3, 6, f.colour, f.colour, 0.0f, 0);
     return b;
 }
+
+namespace {
+
+// Past this a board is drawn with its far mesh: its lettering's front faces alone.
+constexpr float kBoardFarFrom = 60.0f;
+constexpr float kBoardFarMargin = 6.0f;
+
+eng::Handle<eng::Mesh> add_drawn(eng::Assets<eng::Mesh>& meshes, const meshgen::MeshBuilder& b) {
+    eng::Mesh built = meshgen::finish_mesh(b);
+    built.cpu_copy = eng::CpuCopy::DropAfterUpload;  // only drawn, never read back
+    return meshes.add(std::move(built));
+}
+
+}  // namespace
 
 std::string billboard_name(const LandmarkSite& site) { return "Billboard: " + joined(site.lines); }
 
@@ -150,21 +164,23 @@ std::span<const BodyBox> welcome_sign_boxes() { return kWelcomeBoxes; }
 eng::Entity spawn_billboard(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes,
                             const eng::Handle<eng::StandardMaterial>& white, const LandmarkSite& site,
                             std::size_t index) {
-    eng::Mesh built = meshgen::finish_mesh(billboard_mesh(site, index));
-    built.cpu_copy = eng::CpuCopy::DropAfterUpload;  // only drawn, never read back
-    const eng::Handle<eng::Mesh> mesh = meshes.add(std::move(built));
-    return spawn_static_landmark(commands, billboard_name(site), mesh, white, site.position, site_rotation(site.yaw),
-                                 billboard_boxes());
+    const eng::Handle<eng::Mesh> mesh = add_drawn(meshes, billboard_mesh(site, index));
+    const eng::Entity e = spawn_static_landmark(commands, billboard_name(site), mesh, white, site.position,
+                                                site_rotation(site.yaw), billboard_boxes());
+    commands.entity(e).insert(eng::FarMesh{add_drawn(meshes, billboard_mesh(site, index, meshgen::Detail::Far)),
+                                           kBoardFarFrom, kBoardFarMargin});
+    return e;
 }
 
 eng::Entity spawn_welcome_sign(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes,
                                const eng::Handle<eng::StandardMaterial>& white, const LandmarkSite& site,
                                std::size_t index) {
-    eng::Mesh built = meshgen::finish_mesh(welcome_sign_mesh(site, index));
-    built.cpu_copy = eng::CpuCopy::DropAfterUpload;  // only drawn, never read back
-    const eng::Handle<eng::Mesh> mesh = meshes.add(std::move(built));
-    return spawn_static_landmark(commands, welcome_sign_name(site), mesh, white, site.position,
-                                 site_rotation(site.yaw), welcome_sign_boxes());
+    const eng::Handle<eng::Mesh> mesh = add_drawn(meshes, welcome_sign_mesh(site, index));
+    const eng::Entity e = spawn_static_landmark(commands, welcome_sign_name(site), mesh, white, site.position,
+                                                site_rotation(site.yaw), welcome_sign_boxes());
+    commands.entity(e).insert(eng::FarMesh{add_drawn(meshes, welcome_sign_mesh(site, index, meshgen::Detail::Far)),
+                                           kBoardFarFrom, kBoardFarMargin});
+    return e;
 }
 
 }  // namespace landmarks

@@ -57,8 +57,11 @@ glm::vec4 billboard_face_colour(std::size_t index);
 std::vector<SignLine> billboard_lettering(const std::vector<std::string>& lines);
 std::vector<SignLine> welcome_lettering(const std::vector<std::string>& lines);
 
-meshgen::MeshBuilder billboard_mesh(const LandmarkSite& site, std::size_t index);
-meshgen::MeshBuilder welcome_sign_mesh(const LandmarkSite& site, std::size_t index);
+// The far builder letters the boards coarse.
+meshgen::MeshBuilder billboard_mesh(const LandmarkSite& site, std::size_t index,
+                                    meshgen::Detail detail = meshgen::Detail::Near);
+meshgen::MeshBuilder welcome_sign_mesh(const LandmarkSite& site, std::size_t index,
+                                       meshgen::Detail detail = meshgen::Detail::Near);
 
 // The welcome sign's nine flowers along its planter, for the site at `index`.
 struct Flower {

@@ -69,9 +69,12 @@ Furniture dress_roads(eng::Commands& commands, const worldgen::IslandLayout& lay
                       eng::Assets<eng::StandardMaterial>& materials) {
     const landmarks::RoadGrid roads(layout, kRoadGridMargin);
     DressRun run{commands, layout, sites, roads, meshes, vertex_colour_material(materials, 0.6f),
-                 vertex_colour_material(materials, 0.8f), {}, {}, {}, {}, {}, {}, {}};
+                 vertex_colour_material(materials, 0.8f), {}, {}, {}, {}, {}, {}, {}, {}};
     run.speed_signs = {run.add(round_speed_sign_mesh(50)), run.add(round_speed_sign_mesh(80)),
                        run.add(speed_limit_panel_mesh(30)), run.add(speed_limit_panel_mesh(50))};
+    constexpr meshgen::Detail kFar = meshgen::Detail::Far;
+    run.far_speed_signs = {run.add(round_speed_sign_mesh(50, kFar)), run.add(round_speed_sign_mesh(80, kFar)),
+                           run.add(speed_limit_panel_mesh(30, kFar)), run.add(speed_limit_panel_mesh(50, kFar))};
 
     timed(run.placed, 0, [&] {
         for (std::size_t i = 0; i < layout.roads.size(); ++i) {

@@ -27,10 +27,6 @@ const glm::vec4 kBarrierRed = srgb(0.82f, 0.08f, 0.06f);
 const glm::vec4 kBarrierWhite = srgb(0.96f, 0.96f, 0.94f);
 const glm::vec4 kBarrierGrey = srgb(0.32f, 0.33f, 0.35f);
 
-// Past this a junction sign is drawn with its far mesh.
-constexpr float kSignFarFrom = 60.0f;
-constexpr float kSignFarMargin = 6.0f;
-
 bool stop_sign_culture(std::uint8_t culture) { return culture == 2 || american_culture(culture); }
 
 std::uint8_t culture_of(const worldgen::IslandLayout& layout, std::uint64_t town) {
@@ -123,7 +119,7 @@ void sign_junctions(DressRun& run, const landmarks::RoadGrid& roads, const world
         const eng::Entity sign = spawn_roadside_piece(
             run.sign_material, run.commands, cached->second.first, {p.x, sign_height(run.layout, p), p.z},
             -spot.facing.x, -spot.facing.z, raised(eng::Collider::cylinder(0.06f, 2.5f), 1.25f), "Junction sign");
-        run.commands.entity(sign).insert(eng::FarMesh{cached->second.second, kSignFarFrom, kSignFarMargin});
+        run.add_far(sign, cached->second.second);
         ++run.placed.junction_signs;
     }
 }

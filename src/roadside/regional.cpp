@@ -22,9 +22,9 @@ bool level(const DressRun& run, glm::vec2 spot, float road_height) {
     return std::fabs(run.ground(spot) - road_height) < 1.0f;
 }
 
-meshgen::MeshBuilder hectometer_post_mesh(const std::string& text) {
+meshgen::MeshBuilder hectometer_post_mesh(const std::string& text, meshgen::Detail detail) {
     const glm::vec4 white = srgb(0.95f, 0.95f, 0.93f), green = srgb(0.05f, 0.36f, 0.18f);
-    meshgen::MeshBuilder b;
+    meshgen::MeshBuilder b = meshgen::builder_of(detail);
     meshgen::add_box(b, {0.0f, 0.45f, 0.0f}, {0.04f, 0.45f, 0.04f}, kNoTurn, white, 1.0f);
     meshgen::add_box(b, {0.0f, 1.0f, 0.0f}, {0.2f, 0.12f, 0.02f}, kNoTurn, green, 1.0f);
     const std::vector<landmarks::SignLine> lines = landmarks::layout_sign_lines({text}, 0.34f, 0.17f, 0.03f);
@@ -134,11 +134,13 @@ void place_hectometer_posts(DressRun& run) {
             if (worldgen::other_road_at(layout, {spot.x, at.point.y, spot.y}, road, 2.0f) ||
                 run.roads.near_road(spot.x, spot.y, 0.5f) || !level(run, spot, at.point.y))
                 continue;
+            const std::string reading = hectometer_reading(i, metre);
             const eng::Entity e = spawn_roadside_piece(
-                run.sign_material, run.commands, run.add(hectometer_post_mesh(hectometer_reading(i, metre))),
+                run.sign_material, run.commands, run.add(hectometer_post_mesh(reading, meshgen::Detail::Near)),
                 {spot.x, run.ground(spot), spot.y}, -d.x, -d.y,
                 raised(eng::Collider::cuboid(0.12f, 1.1f, 0.1f), 0.55f), "Hectometer post");
             run.commands.entity(e).insert(props::Declutter{}, common::Breakable{1.0f, 0.97f});
+            run.add_far(e, run.add(hectometer_post_mesh(reading, meshgen::Detail::Far)));
             ++run.placed.hectometer_posts;
         }
     }

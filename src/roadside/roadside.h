@@ -49,10 +49,13 @@ struct TownBoard {
 };
 TownBoard town_board(const worldgen::Town& town);
 
-meshgen::MeshBuilder town_sign_builder(const worldgen::Town& town, bool crossed);
-eng::Handle<eng::Mesh> town_sign_mesh(eng::Assets<eng::Mesh>& meshes, const worldgen::Town& town, bool crossed);
-meshgen::MeshBuilder round_speed_sign_mesh(unsigned number);
-meshgen::MeshBuilder speed_limit_panel_mesh(unsigned number);
+// The signs take a detail: the far builder's lettering and poles are cut coarse.
+meshgen::MeshBuilder town_sign_builder(const worldgen::Town& town, bool crossed,
+                                       meshgen::Detail detail = meshgen::Detail::Near);
+eng::Handle<eng::Mesh> town_sign_mesh(eng::Assets<eng::Mesh>& meshes, const worldgen::Town& town, bool crossed,
+                                      meshgen::Detail detail = meshgen::Detail::Near);
+meshgen::MeshBuilder round_speed_sign_mesh(unsigned number, meshgen::Detail detail = meshgen::Detail::Near);
+meshgen::MeshBuilder speed_limit_panel_mesh(unsigned number, meshgen::Detail detail = meshgen::Detail::Near);
 meshgen::MeshBuilder chevron_board_mesh(bool points_left);
 meshgen::MeshBuilder dead_end_sign_mesh(bool diamond);
 
@@ -95,7 +98,8 @@ struct EdgeSigns {
 };
 EdgeSigns edge_signs(std::uint8_t culture);
 
-meshgen::MeshBuilder direction_sign_mesh(const std::string& destination, float metres);
+meshgen::MeshBuilder direction_sign_mesh(const std::string& destination, float metres,
+                                         meshgen::Detail detail = meshgen::Detail::Near);
 
 // ---- power lines --------------------------------------------------------------------
 

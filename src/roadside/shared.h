@@ -53,6 +53,10 @@ inline eng::Collider raised(eng::Collider shape, float up) {
     return eng::Collider::compound({eng::ColliderPart{{0.0f, up, 0.0f}, kNoTurn, std::move(shape)}});
 }
 
+// Past this a lettered sign is drawn with its far mesh.
+inline constexpr float kSignFarFrom = 60.0f;
+inline constexpr float kSignFarMargin = 6.0f;
+
 struct DressRun {
     eng::Commands& commands;
     const worldgen::IslandLayout& layout;
@@ -62,6 +66,7 @@ struct DressRun {
     eng::Handle<eng::StandardMaterial> sign_material;
     eng::Handle<eng::StandardMaterial> paint_material;
     std::array<eng::Handle<eng::Mesh>, 4> speed_signs;  // round 50, round 80, panel 30, panel 50
+    std::array<eng::Handle<eng::Mesh>, 4> far_speed_signs;
     std::vector<glm::vec3> edge_spots;
     std::vector<glm::vec3> zebra_centres;
     meshgen::MeshBuilder zebras;
@@ -74,6 +79,10 @@ struct DressRun {
         eng::Mesh mesh = meshgen::finish_mesh(b);
         mesh.cpu_copy = eng::CpuCopy::DropAfterUpload;
         return meshes.add(std::move(mesh));
+    }
+    // The sign draws `far` past kSignFarFrom.
+    void add_far(eng::Entity sign, const eng::Handle<eng::Mesh>& far) {
+        commands.entity(sign).insert(eng::FarMesh{far, kSignFarFrom, kSignFarMargin});
     }
     float ground(glm::vec2 p) const { return worldgen::height_at(layout, p.x, p.y); }
 };

@@ -90,13 +90,13 @@ TownBoard town_board(const worldgen::Town& town) {
     return board;
 }
 
-meshgen::MeshBuilder town_sign_builder(const worldgen::Town& town, bool crossed) {
+meshgen::MeshBuilder town_sign_builder(const worldgen::Town& town, bool crossed, meshgen::Detail detail) {
     const TownBoard board = town_board(town);
     const BoardColours colours = board_colours(town.culture);
     const float w = board.width, h = board.height;
     const float hw = w / 2.0f, hh = h / 2.0f;
     const float c = (hh + 2.3f - 0.02f) / 2.0f;
-    meshgen::MeshBuilder b;
+    meshgen::MeshBuilder b = meshgen::builder_of(detail);
     for (const float x : {-(hw - 0.25f), hw - 0.25f})
         meshgen::add_box(b, {x, c, -0.05f}, {0.05f, c, 0.05f}, kNoTurn, kSignsPostGrey, 1.0f);
     meshgen::add_box(b, {0.0f, 2.3f, -0.02f}, {hw - 0.004f, hh - 0.004f, 0.012f}, kNoTurn, kSignsPostGrey, 1.0f);
@@ -112,16 +112,17 @@ meshgen::MeshBuilder town_sign_builder(const worldgen::Town& town, bool crossed)
     return b;
 }
 
-eng::Handle<eng::Mesh> town_sign_mesh(eng::Assets<eng::Mesh>& meshes, const worldgen::Town& town, bool crossed) {
-    eng::Mesh mesh = meshgen::finish_mesh(town_sign_builder(town, crossed));
+eng::Handle<eng::Mesh> town_sign_mesh(eng::Assets<eng::Mesh>& meshes, const worldgen::Town& town, bool crossed,
+                                      meshgen::Detail detail) {
+    eng::Mesh mesh = meshgen::finish_mesh(town_sign_builder(town, crossed, detail));
     mesh.cpu_copy = eng::CpuCopy::DropAfterUpload;  // only drawn, never read back
     return meshes.add(std::move(mesh));
 }
 
-meshgen::MeshBuilder round_speed_sign_mesh(unsigned number) {
+meshgen::MeshBuilder round_speed_sign_mesh(unsigned number, meshgen::Detail detail) {
     const std::string digits{two_digits(number)};
     const glm::quat face_on = glm::angleAxis(glm::radians(90.0f), glm::vec3{1.0f, 0.0f, 0.0f});
-    meshgen::MeshBuilder b;
+    meshgen::MeshBuilder b = meshgen::builder_of(detail);
     pole(b, {0.0f, 1.2f, -0.05f}, 0.05f, 1.2f);
     meshgen::add_cylinder(b, {0.0f, 2.55f, 0.0f}, face_on, 0.46f, 0.46f, 0.02f, 20, kSignsSignRed, kSignsSignRed, true);
     meshgen::add_cylinder(b, {0.0f, 2.55f, -0.028f}, face_on, 0.465f, 0.465f, 0.006f, 20, kSignsPostGrey, kSignsPostGrey,
@@ -132,9 +133,9 @@ meshgen::MeshBuilder round_speed_sign_mesh(unsigned number) {
     return b;
 }
 
-meshgen::MeshBuilder speed_limit_panel_mesh(unsigned number) {
+meshgen::MeshBuilder speed_limit_panel_mesh(unsigned number, meshgen::Detail detail) {
     const std::string digits{two_digits(number)};
-    meshgen::MeshBuilder b;
+    meshgen::MeshBuilder b = meshgen::builder_of(detail);
     pole(b, {0.0f, 1.2f, -0.05f}, 0.05f, 1.2f);
     meshgen::add_box(b, {0.0f, 2.25f, -0.02f}, {0.31f, 0.385f, 0.006f}, kNoTurn, kSignsPostGrey, 1.0f);
     meshgen::add_box(b, {0.0f, 2.25f, 0.0f}, {0.30f, 0.375f, 0.012f}, kNoTurn, kPanelBlack, 1.0f);

@@ -40,12 +40,15 @@ void spawn_town_sign(DressRun& run, const worldgen::Town& town, glm::vec2 at, gl
         run.sign_material, run.commands, town_sign_mesh(run.meshes, town, crossed), {at.x, run.ground(at) - 0.05f, at.y},
         facing.x, facing.y, raised(eng::Collider::cuboid(1.6f, 2.6f, 0.12f), 1.3f), "Town sign");
     run.commands.entity(e).insert(props::Declutter{});
+    run.add_far(e, town_sign_mesh(run.meshes, town, crossed, meshgen::Detail::Far));
 }
 
 void spawn_speed_sign(DressRun& run, EdgeSign kind, glm::vec2 at, glm::vec2 facing) {
     const std::size_t which = kind == EdgeSign::Round50 ? 0 : kind == EdgeSign::Round80 ? 1 : kind == EdgeSign::Panel30 ? 2 : 3;
-    spawn_roadside_piece(run.sign_material, run.commands, run.speed_signs[which], {at.x, run.ground(at) - 0.05f, at.y},
-                         facing.x, facing.y, raised(eng::Collider::cylinder(0.08f, 2.4f), 1.2f), "Speed limit");
+    const eng::Entity e = spawn_roadside_piece(run.sign_material, run.commands, run.speed_signs[which],
+                                               {at.x, run.ground(at) - 0.05f, at.y}, facing.x, facing.y,
+                                               raised(eng::Collider::cylinder(0.08f, 2.4f), 1.2f), "Speed limit");
+    run.add_far(e, run.far_speed_signs[which]);
     ++run.placed.speed_limits;
 }
 
@@ -63,9 +66,11 @@ void place_direction_sign(DressRun& run, const worldgen::Road& road, const world
     if (blocked_edge_spot(run, spot)) return;
     const float length = worldgen::total_length(road);
     const float metres = start_end ? length - s_sign : s_sign;
-    spawn_roadside_piece(run.sign_material, run.commands, run.add(direction_sign_mesh(to.name, metres)),
-                         {spot.x, run.ground(spot) - 0.05f, spot.y}, -o.x, -o.y,
-                         raised(eng::Collider::cuboid(0.3f, 3.2f, 0.3f), 1.6f), "Direction sign");
+    const eng::Entity e = spawn_roadside_piece(
+        run.sign_material, run.commands, run.add(direction_sign_mesh(to.name, metres)),
+        {spot.x, run.ground(spot) - 0.05f, spot.y}, -o.x, -o.y, raised(eng::Collider::cuboid(0.3f, 3.2f, 0.3f), 1.6f),
+        "Direction sign");
+    run.add_far(e, run.add(direction_sign_mesh(to.name, metres, meshgen::Detail::Far)));
     ++run.placed.direction_signs;
 }
 
@@ -163,13 +168,13 @@ EdgeSigns edge_signs(std::uint8_t culture) {
     }
 }
 
-meshgen::MeshBuilder direction_sign_mesh(const std::string& destination, float metres) {
+meshgen::MeshBuilder direction_sign_mesh(const std::string& destination, float metres, meshgen::Detail detail) {
     const float n = static_cast<float>(character_count(destination));
     const float w = std::min(std::max(0.32f * n + 1.6f, 3.2f), 7.0f);
     const float hw = w / 2.0f;
     glm::vec4 batten = kTownEdgesPostGrey;
     batten.r *= 0.85f, batten.g *= 0.85f, batten.b *= 0.85f;
-    meshgen::MeshBuilder b;
+    meshgen::MeshBuilder b = meshgen::builder_of(detail);
     for (const float x : {-(hw - 0.4f), hw - 0.4f})
         meshgen::add_box(b, {x, 1.6f, -0.06f}, {0.07f, 1.6f, 0.07f}, kNoTurn, kTownEdgesPostGrey, 1.0f);
     meshgen::add_box(b, {0.0f, 3.2f, 0.02f}, {hw, 0.75f, 0.02f}, kNoTurn, kBoardGreen, 1.0f);
