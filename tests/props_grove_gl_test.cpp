@@ -21,6 +21,7 @@
 #include "meshgen/meshgen.h"
 #include "culture/culture.h"
 #include "culture/pass.h"
+#include "horizon/road.h"
 #include "landmarks/spawners.h"
 #include "props/planting.h"
 #include "props/props.h"
@@ -362,6 +363,9 @@ TEST_F(FarMeshesGl, LetteredSignsAndStreetPropsKeepTheirSilhouettesAtTheSwitchFr
     welcome.lines = {"WELCOME TO", "GEWOONDORP"};
     expect_alike("welcome sign", white(landmarks::welcome_sign_mesh(welcome, 2)),
                  white(landmarks::welcome_sign_mesh(welcome, 2, Detail::Far)), sign, 0.2f, kFaceOn);
+
+    expect_alike("Dorvel board", white(horizon::board_mesh()), white(horizon::board_mesh(Detail::Far)), 60.0f, 0.2f,
+                 kFaceOn);
 
     // The decor's own twins, as the towns are dressed with them.
     eng::Assets<eng::Mesh> meshes;

@@ -56,8 +56,8 @@ meshgen::MeshBuilder build_flag_mesh(bool finish) {
     return b;
 }
 
-meshgen::MeshBuilder board_mesh() {
-    meshgen::MeshBuilder b;
+meshgen::MeshBuilder board_mesh(meshgen::Detail detail) {
+    meshgen::MeshBuilder b = meshgen::builder_of(detail);
     for (float x : {-1.3f, 1.3f}) box(b, {x, 1.1f, 0.0f}, {0.08f, 1.1f, 0.08f}, lin(0.45f, 0.3f, 0.18f));
     box(b, {0.0f, 2.3f, 0.0f}, {1.6f, 0.8f, 0.06f}, lin(1.0f, 0.5f, 0.1f));
     letter(b, {"DORVEL", "BOARD"}, 2.8f, 1.2f, 0.06f, {0.0f, 2.3f, 0.065f}, 0.02f, lin(1.0f, 1.0f, 0.95f));

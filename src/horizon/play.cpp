@@ -36,6 +36,9 @@ constexpr std::int64_t kStarMoney[3] = {150, 300, 600};
 constexpr std::size_t kZonesWatched = 4, kTrapsWatched = 8;
 constexpr float kBarnCheck = 0.4f, kBarnReach = 11.0f;
 constexpr float kBoardBlow = 9.0f;
+// Past this a board is drawn with its far mesh.
+constexpr float kBoardFarFrom = 60.0f;
+constexpr float kBoardFarMargin = 6.0f;
 
 std::uint32_t stars(std::uint32_t value, const std::uint32_t (&thresholds)[3]) {
     std::uint32_t n = 0;
@@ -280,10 +283,12 @@ void spawn_site_objects(eng::Commands commands, eng::ResMut<HorizonSites> sites,
             }
     }
     const auto board = meshes->add(meshgen::finish_mesh(board_mesh()));
+    const eng::FarMesh far_board{meshes->add(meshgen::finish_mesh(board_mesh(meshgen::Detail::Far))), kBoardFarFrom,
+                                 kBoardFarMargin};
     for (std::uint32_t i : plan.boards) {
         const SitePose& b = h.board_sites[i];
-        commands.spawn(eng::Name{"Dorvel Board"}, eng::Mesh3d{board}, material, pose({b.x, b.y, b.z}, b.yaw),
-                       eng::RigidBody::Static,
+        commands.spawn(eng::Name{"Dorvel Board"}, eng::Mesh3d{board}, far_board, material,
+                       pose({b.x, b.y, b.z}, b.yaw), eng::RigidBody::Static,
                        eng::Collider::compound({{{0.0f, 1.6f, 0.0f}, level, eng::Collider::cuboid(3.2f, 3.2f, 0.3f)}}),
                        DorvelBoard{i});
     }

@@ -30,7 +30,8 @@ inline constexpr std::uint32_t kBarnsAnnounced = 3;
 
 meshgen::MeshBuilder trap_mesh();
 meshgen::MeshBuilder build_flag_mesh(bool finish);
-meshgen::MeshBuilder board_mesh();
+// The far board letters with its lit cells' fronts alone.
+meshgen::MeshBuilder board_mesh(meshgen::Detail detail = meshgen::Detail::Near);
 meshgen::MeshBuilder barn_mesh();
 meshgen::MeshBuilder door_mesh();
 
