@@ -51,7 +51,7 @@ TEST(TerrainChunks, CountsWindingAndSkirtsAtEveryLevel) {
         ASSERT_EQ(m.positions.size(), side * side + 4 * side) << what;
         ASSERT_EQ(m.normals.size(), m.positions.size());
         ASSERT_EQ(m.colors.size(), m.positions.size());
-        ASSERT_EQ(m.indices.size(), 6 * n * n + 4 * n * 12) << what;
+        ASSERT_EQ(m.indices.size(), 6 * n * n + 4 * n * 6) << what;
         EXPECT_TRUE(m.uv0.empty());
         for (std::size_t a = 0; a < side; a += n / 2) {
             for (std::size_t b = 0; b < side; b += n / 4) {
@@ -71,15 +71,16 @@ TEST(TerrainChunks, CountsWindingAndSkirtsAtEveryLevel) {
             for (std::size_t g = 0; g < side * side && !found; ++g) found = glm::distance(m.positions[g], up) < 1e-4f;
             EXPECT_TRUE(found) << what << " skirt vertex " << v;
         }
-        // Skirt walls are upright, and every quad of them is drawn from both sides.
-        glm::vec3 facing(0.0f);
+        // Skirt walls are upright and face out of the chunk, toward the neighbour whose crack
+        // they hide.
+        const glm::vec3 middle(64.0f, 0.0f, 64.0f);
         for (std::size_t t = ground_tris; t < m.indices.size() / 3; ++t) {
             const glm::vec3 c = tri_cross(m, t);
             EXPECT_NEAR(c.y, 0.0f, 1e-3f) << what;
             EXPECT_GT(glm::length(c), 0.0f) << what;
-            facing += c;
+            const glm::vec3 at = (corner_of(m, t, 0) + corner_of(m, t, 1) + corner_of(m, t, 2)) / 3.0f - middle;
+            EXPECT_GT(glm::dot(glm::vec2(c.x, c.z), glm::vec2(at.x, at.z)), 0.0f) << what << " skirt tri " << t;
         }
-        EXPECT_NEAR(glm::length(facing), 0.0f, 1e-2f) << what;
     }
     const eng::Mesh coarse = build_chunk_mesh(layout, 0, 0, 8);
     EXPECT_EQ(coarse.positions.size(), 81u + 36u);

@@ -70,7 +70,7 @@ eng::Mesh build_chunk_mesh(const worldgen::IslandLayout& layout, std::uint64_t c
     }
 
     std::vector<std::uint32_t> indices;
-    indices.reserve(6 * n * n + 4 * n * 12);
+    indices.reserve(6 * n * n + 4 * n * 6);
     for (std::size_t a = 0; a < n; ++a) {
         for (std::size_t b = 0; b < n; ++b) {
             const auto t = static_cast<std::uint32_t>(a * side + b);
@@ -80,7 +80,8 @@ eng::Mesh build_chunk_mesh(const worldgen::IslandLayout& layout, std::uint64_t c
     }
 
     // A skirt under each edge, deeper at coarser levels, hides the cracks where a
-    // neighbour shows more detail. It is drawn from both sides.
+    // neighbour shows more detail. Only its outer face is drawn: a crack shows where the
+    // ground beyond an edge lies above it, and that ground's own skirt faces this way.
     const float drop = 1.5f * static_cast<float>(step) + 1.5f;
     const auto edge_vertex = [&](int edge, std::size_t k) -> std::size_t {
         switch (edge) {
@@ -91,6 +92,8 @@ eng::Mesh build_chunk_mesh(const worldgen::IslandLayout& layout, std::uint64_t c
         }
     };
     for (int edge = 0; edge < 4; ++edge) {
+        // Wound p, q, q below the near (z = 0) and far-x edges face out; the other two the other way.
+        const bool faces_along = edge == 0 || edge == 3;
         const auto first_copy = static_cast<std::uint32_t>(positions.size());
         for (std::size_t k = 0; k < side; ++k) {
             const std::size_t v = edge_vertex(edge, k);
@@ -103,7 +106,10 @@ eng::Mesh build_chunk_mesh(const worldgen::IslandLayout& layout, std::uint64_t c
             const auto q = static_cast<std::uint32_t>(edge_vertex(edge, k + 1));
             const auto pc = static_cast<std::uint32_t>(first_copy + k);
             const auto qc = pc + 1;
-            indices.insert(indices.end(), {p, q, qc, p, qc, pc, p, qc, q, p, pc, qc});
+            if (faces_along)
+                indices.insert(indices.end(), {p, q, qc, p, qc, pc});
+            else
+                indices.insert(indices.end(), {p, qc, q, p, pc, qc});
         }
     }
     eng::Mesh mesh = meshgen::into_mesh(positions, normals, colours, indices);
