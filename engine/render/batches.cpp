@@ -2,7 +2,9 @@
 #include "engine/render/renderer_impl.h"
 #include "engine/render/shaders.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace eng {
 using namespace gpu;
@@ -109,7 +111,28 @@ void Renderer::Impl::bind_material(const Program& p, const GpuMaterial& gm, Boun
     }
 }
 
-void Renderer::Impl::draw_batches(std::span<const DrawBatch> batches) {
+// The runs by the nearest reach of their items (an item's distance plus its box's reach), so
+// the ground and buildings near the eye fill the depth buffer first and the fragments of what
+// lies behind them are thrown out before they are shaded; the sky dome and the sea floor,
+// reaching kilometres, come last. Each run keeps its batches and binding; ties keep their order.
+void Renderer::Impl::order_runs_near_first(std::span<const DrawBatch> batches, glm::vec3 eye) {
+    run_keys.resize(runs.size());
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        float key = std::numeric_limits<float>::max();
+        for (std::size_t i = runs[r].begin; i < runs[r].end; ++i)
+            for (std::uint32_t k = 0; k < batches[i].instance_count; ++k) {
+                const detail::WorldBox& w = boxes[instance_items[batches[i].first_instance + k]];
+                key = std::min(key, glm::length(w.centre - eye) + w.reach);
+            }
+        run_keys[r] = {key, std::uint32_t(r)};
+    }
+    std::stable_sort(run_keys.begin(), run_keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    sorted_runs.resize(runs.size());
+    for (std::size_t r = 0; r < runs.size(); ++r) sorted_runs[r] = runs[run_keys[r].second];
+    runs.swap(sorted_runs);
+}
+
+void Renderer::Impl::draw_batches(std::span<const DrawBatch> batches, const glm::vec3* eye) {
     struct At {
         MeshDraw mesh;
         std::uint32_t first, count;
@@ -123,6 +146,7 @@ void Renderer::Impl::draw_batches(std::span<const DrawBatch> batches) {
             return At{mesh_draw(b.mesh, *item_gpu[b.item].mesh), b.first_instance, b.instance_count};
         },
         [&](std::size_t a, std::size_t b) { return batches[a].material == batches[b].material; });
+    if (eye) order_runs_near_first(batches, *eye);
     GLuint current = 0;
     MaterialId current_mat = ~MaterialId(0);
     int colours = -1;

@@ -188,7 +188,7 @@ void Renderer::Impl::world_pass(const FrameData& frame, const CameraView& cam, c
     upload_instances(instances);
 
     begin_scene(t, target, cam.clear.kind == ClearKind::None ? glm::vec4(0) : clear);
-    opaque_pass();
+    opaque_pass(glm::vec3(cam.world_from_view[3]));
     transparent_pass();
     end_scene();
     resolve_samples(t, cam);
@@ -277,9 +277,9 @@ void Renderer::Impl::begin_scene(ViewTargets& t, const PassTarget& target, glm::
     glCullFace(GL_BACK);
 }
 
-void Renderer::Impl::opaque_pass() {
+void Renderer::Impl::opaque_pass(glm::vec3 eye) {
     glDisable(GL_BLEND);
-    draw_batches(lists.opaque);
+    draw_batches(lists.opaque, &eye);
 }
 
 // Blended and additive items over what is drawn, back to front in one order, without

@@ -453,6 +453,9 @@ struct Renderer::Impl {
     };
     static constexpr std::uint32_t kNoCommand = ~0u;
     std::vector<Run> runs;
+    std::vector<std::pair<float, std::uint32_t>> run_keys;
+    std::vector<Run> sorted_runs;
+    void order_runs_near_first(std::span<const DrawBatch> batches, glm::vec3 eye);
     struct Group {
         MaterialId id;
         std::uint32_t users;
@@ -509,7 +512,8 @@ struct Renderer::Impl {
     // the program was last given (-1: none yet).
     void draw_instanced(const gpu::Program& p, const gpu::GpuMesh& mesh, int& colours, std::uint32_t first,
                         std::uint32_t count);
-    void draw_batches(std::span<const DrawBatch> batches);
+    // `eye`, when given, draws the runs by how near their items reach (see batches.cpp).
+    void draw_batches(std::span<const DrawBatch> batches, const glm::vec3* eye = nullptr);
     // What bind_material last set within one run of batches, so that it sets only what differs.
     struct BoundState {
         std::array<GLuint, 4> textures{~0u, ~0u, ~0u, ~0u};
@@ -535,7 +539,7 @@ struct Renderer::Impl {
     void upload_view(const std::vector<std::uint8_t>& block);
     void bind_lighting(const CameraView& cam);
     void begin_scene(gpu::ViewTargets& t, const gpu::PassTarget& target, glm::vec4 clear);
-    void opaque_pass();
+    void opaque_pass(glm::vec3 eye);
     void transparent_pass();
     void end_scene();
     void resolve_samples(gpu::ViewTargets& t, const CameraView& cam);
