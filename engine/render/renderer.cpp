@@ -217,6 +217,8 @@ void Renderer::render(const FrameData& frame) {
             if (size.x == 0 || size.y == 0) continue;
             shadow_cam = c;
             d.shadow_pass(frame, *c, *shadowed, float(size.x) / float(size.y), cascades);
+            // A software GL's threads draw the cascades while the camera's lists are made.
+            if (d.software && d.draws) glFlush();
             break;
         }
     }
