@@ -521,6 +521,7 @@ struct UiPainter::Gl {
     };
     std::vector<Run> runs;  // the first `run_count` are this batch's; the rest keep their memory
     std::size_t run_count = 0;
+    std::size_t widest_run = 0;  // in vertices
     std::vector<Vertex> shape_vertices;
 
     // A text's glyphs as the atlas holds them, kept while the text is drawn: a text that did
@@ -543,6 +544,7 @@ struct UiPainter::Gl {
     // a label whose words change draws from a new layout, and costs no heap for it.
     std::vector<decltype(texts)::node_type> spare_texts;
     static constexpr std::size_t kSpareTexts = 64;
+    static constexpr std::size_t kTextRoom = 64;  // glyphs
     TextQuads& text_entry(const TextLayout* text);
     std::uint64_t draw_count = 0;
     // The kept glyphs of a text shape that holds its layout, when they are still good.
@@ -743,6 +745,10 @@ UiPainter::Gl::TextQuads* UiPainter::Gl::text_quads(const UiShape& s, GlyphAtlas
     t.atlas_size = {glyphs.image().width, glyphs.image().height};
     t.used = draw_count;
     t.quads.clear();
+    // Room for a line of some length at once: the entry goes on to hold other texts, and a
+    // longer one would otherwise grow it a little at a time.
+    if (t.quads.capacity() < s.text->glyphs.size())
+        t.quads.reserve(std::max<std::size_t>(s.text->glyphs.size(), kTextRoom));
     const glm::vec2 size(t.atlas_size);
     for (const PlacedGlyph& pg : s.text->glyphs) {
         const AtlasGlyph* ag = glyphs.glyph(*s.font, pg.cp, s.text_style);
@@ -926,6 +932,12 @@ bool UiPainter::Gl::add_shape(const UiShape& s, const Rect& clip, GlyphAtlas& gl
     if (!material) push_record(records, s, uv_rect);
     const Cells::Span cells = Cells::span(glm::max(lo, clip.min), glm::min(hi, clip.max), target);
     Run& run = run_for(material ? s.material.get() : nullptr, texture, cells);
+    // A run's list, and the one it swaps with once sent, grows straight to the widest any run
+    // has needed: the runs' shares of the shapes shift from frame to frame.
+    if (const std::size_t need = run.vertices.size() + out.size(); need > run.vertices.capacity()) {
+        widest_run = std::max(widest_run, 2 * need);
+        run.vertices.reserve(widest_run);
+    }
     run.vertices.insert(run.vertices.end(), out.begin(), out.end());
     run.cells.mark(cells);
     run.modes |= 1u << unsigned(shape_mode(s.kind));
