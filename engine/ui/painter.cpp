@@ -500,6 +500,7 @@ struct UiPainter::Gl {
     std::uint64_t atlas_version = ~0ull;
     glm::uvec2 atlas_size{0};
     std::vector<glm::vec4> records;
+    std::size_t last_record = ~std::size_t(0), last_record_texels = 0;  // this batch's last record
     std::size_t draw_calls = 0, quads = 0;
     bool draws = true;
     struct MaterialProgram {
@@ -839,6 +840,7 @@ void UiPainter::Gl::begin(const GlyphAtlas& glyphs, glm::uvec2 target_size, bool
     glBindTexture(GL_TEXTURE_2D, atlas);
     upload_atlas(glyphs);
     records.clear();
+    last_record = ~std::size_t(0);
     run_count = 0;
 }
 
@@ -929,7 +931,21 @@ bool UiPainter::Gl::add_shape(const UiShape& s, const Rect& clip, GlyphAtlas& gl
     }
     out.resize(kept);
     if (out.empty()) return false;
-    if (!material) push_record(records, s, uv_rect);
+    // Text reads nothing of a record; a shape whose record is the last one's again (a route's
+    // dots) reads that one.
+    if (!material && s.kind != UiShape::Kind::Text) {
+        const std::size_t at = records.size();
+        push_record(records, s, uv_rect);
+        const std::size_t n = records.size() - at;
+        if (last_record < at && n == last_record_texels &&
+            std::memcmp(&records[last_record], &records[at], n * sizeof(glm::vec4)) == 0) {
+            records.resize(at);
+            for (Vertex& v : out) v.record = GLint(last_record);
+        } else {
+            last_record = at;
+            last_record_texels = n;
+        }
+    }
     const Cells::Span cells = Cells::span(glm::max(lo, clip.min), glm::min(hi, clip.max), target);
     Run& run = run_for(material ? s.material.get() : nullptr, texture, cells);
     // A run's list, and the one it swaps with once sent, grows straight to the widest any run
@@ -1031,6 +1047,7 @@ void UiPainter::Gl::flush(glm::uvec2 target_size, bool encode_srgb, const UiImag
         }
     }
     records.clear();
+    last_record = ~std::size_t(0);
     run_count = 0;
 }
 
