@@ -23,6 +23,12 @@ namespace eng::physics_detail {
 constexpr float kTouchDistance = 0.01f;
 // Rays and casts of unbounded length stop here.
 constexpr float kMaxQueryDistance = 1.0e6f;
+// Room kept for a moving body's broadphase pairs (a car in a town has a dozen or two), and
+// for a touching pair's points (a compound's parts have up to four each) and how many such
+// lists the world keeps ready, so that pairs coming and going in play take no memory.
+constexpr std::size_t kPairRoom = 32;
+constexpr std::size_t kPointRoom = 16;
+constexpr std::size_t kPointListsKept = 512;
 
 struct Body {
     Entity owner{};
@@ -441,6 +447,9 @@ using physics_detail::IndexedPairCache;
 using physics_detail::install_callbacks;
 using physics_detail::Joint;
 using physics_detail::kMaxQueryDistance;
+using physics_detail::kPairRoom;
+using physics_detail::kPointListsKept;
+using physics_detail::kPointRoom;
 using physics_detail::kTouchDistance;
 using physics_detail::OwnerIndex;
 using physics_detail::OwnerPair;
@@ -494,6 +503,7 @@ struct PhysicsWorld::Impl {
     // serial it carries is this one, so a new step forgets every tag at once.
     std::uint32_t step_serial = 0;
     std::vector<std::vector<ContactPoint>> spare_points;  // last step's point lists, kept for their room
+    std::size_t most_pairs = 0;                           // the most pairs a step has touched in
     std::vector<std::pair<OwnerPair, std::uint32_t>> sorted_now;  // with its index in `contacts`
     std::vector<OwnerPair> touching_pairs;                        // the last step's, sorted
     std::vector<std::pair<OwnerPair, std::uint32_t>> by_second;   // the same, turned round and sorted
