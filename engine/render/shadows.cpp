@@ -122,7 +122,7 @@ void Renderer::Impl::draw_cascade(const FrameData& frame, const Cascade& cascade
         [&](std::size_t i) {
             const CasterBatch& b = caster_batches[i];
             const Caster& cs = casters[b.caster];
-            return At{mesh_draw(cs.mesh, *item_gpu[cs.item].mesh), b.first, b.count};
+            return At{item_gpu[cs.item].draw, b.first, b.count};
         },
         [&](std::size_t a, std::size_t b) {
             return casters[caster_batches[a].caster].state == casters[caster_batches[b].caster].state;
