@@ -2,6 +2,7 @@
 // hands it to the renderer of the primary window's GL context.
 #include "engine/log.h"
 #include "engine/render.h"
+#include "engine/render/cull.h"
 #include "engine/window.h"
 
 #include <epoxy/gl.h>
@@ -383,14 +384,9 @@ namespace {
 // of a forest lies well past its range's end: the squared distance, with room for the root's
 // rounding, tells those without one.
 bool shows_at(const VisibilityRange& range, float d2) {
-    // Well inside the band, clear of both margins by far more than any rounding: the fade is 1,
-    // without the root. Most of what is listed stands so.
-    const float lo = std::max({range.start_begin, range.start_end, 0.0f});
-    const float hi = std::min(range.end_begin, range.end_end);
-    if (hi > 0.0f && d2 >= lo * lo * 1.0001f && d2 < hi * hi * 0.9999f) return true;
     const float beyond = range.end_end * range.end_end * 1.0001f;
     if (range.end_end >= 0.0f && d2 > beyond && beyond < std::numeric_limits<float>::infinity()) return false;
-    return range.fade(std::sqrt(d2)) > 0.0f;
+    return fade_at(range, d2) > 0.0f;
 }
 
 // Whether a camera that draws the world may see the item: its visibility range, when measured

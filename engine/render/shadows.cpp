@@ -78,7 +78,8 @@ void Renderer::Impl::shadow_casters(const FrameData& frame, const CameraView& ca
         if (it.range) {
             glm::vec3 at = it.range->use_aabb ? glm::vec3(it.model * glm::vec4(m.aabb.center(), 1))
                                               : glm::vec3(it.model[3]);
-            if (it.range->fade(glm::length(at - eye)) <= 0) continue;
+            const glm::vec3 d = at - eye;
+            if (detail::fade_at(*it.range, glm::dot(d, d)) <= 0) continue;
         }
         // The shadow pass reads no colour or surface value: only the program and, for a hook
         // of our own, the material's block tell casters apart.

@@ -450,7 +450,8 @@ void detail::build_draw_lists(const FrameData& frame, const CameraView& camera, 
         if (it.range) {
             glm::vec3 at = it.range->use_aabb ? glm::vec3(it.model * glm::vec4(mesh.aabb.center(), 1))
                                               : glm::vec3(it.model[3]);
-            fade = it.range->fade(glm::length(at - eye));
+            const glm::vec3 d = at - eye;
+            fade = detail::fade_at(*it.range, glm::dot(d, d));
             if (fade <= 0) continue;
         }
         if (is_transparent(resolved[i].material.alpha)) {
