@@ -124,18 +124,19 @@ public:
     // Drops assets that no strong handle holds any more; once a frame.
     void collect_garbage() {
         if (!dropped_) return;
-        std::vector<AssetId> ids;
         {
+            // The two lists trade buffers, so neither asks for memory once it has room.
             std::lock_guard<std::mutex> held(dropped_->lock);
-            ids.swap(dropped_->ids);
+            collecting_.swap(dropped_->ids);
         }
-        for (AssetId id : ids) {
+        for (AssetId id : collecting_) {
             // Put back under a new handle, pinned or gone already since the drop: kept.
             auto it = entries_.find(id);
             if (it == entries_.end() || it->second.pinned || !it->second.token.expired()) continue;
             removed_.push_back(id);
             entries_.erase(it);
         }
+        collecting_.clear();
     }
     // Reports every asset as changed (a new GL context must receive them all).
     void mark_all_changed() {
@@ -180,6 +181,7 @@ private:
 
     std::unordered_map<AssetId, Entry> entries_;
     std::vector<AssetId> changed_, removed_;
+    std::vector<AssetId> collecting_;  // the dropped ids being collected
     Events drained_;
     std::vector<std::pair<AssetId, std::size_t>> order_;
     std::vector<std::uint8_t> repeat_;

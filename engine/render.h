@@ -237,11 +237,13 @@ struct VisibilityRange {
     float fade(float distance) const;
 };
 
-// A coarser stand-in for an entity's mesh from `from` metres on, shared between instances:
-// the entity's own mesh fades out over `margin` as this one fades in, as the ends of a
-// VisibilityRange fade, and the far mesh ends where the entity's range ends. A null mesh
-// draws nothing past the switch (a part too small to see there).
+// The entity's far mesh: the same thing from fewer triangles, drawn from `from` metres on and
+// shared between instances. The entity's own mesh fades out over `margin` as this one fades
+// in, as the ends of a VisibilityRange fade, and the far mesh ends where the entity's range
+// ends. A null mesh draws nothing past the switch (a part too small to see there).
 struct FarMesh;
+// The bands of the distance the near and the far mesh are drawn in, within the entity's own
+// range (null: none). Only the cross-fade between them holds both.
 VisibilityRange near_part(const VisibilityRange* range, float from, float margin);
 VisibilityRange far_part(const VisibilityRange* range, float from, float margin);
 
@@ -748,8 +750,15 @@ void push_draw(RenderFrameState& r, const DrawItem& item);
 // refills only the rows whose components changed, and all of them once rows came or went.
 struct KeptTable {
     std::uint64_t reshapes = ~std::uint64_t(0);  // the table's count when its rows were last filled
-    std::vector<DrawItem> items;                  // by row
+    std::vector<DrawItem> items;                  // by row: with a far twin, the near mesh in its band
     std::vector<std::uint8_t> shown;              // by row: its inherited visibility
+    // By row, in a table of entities with far twins: the far mesh (0: none) and its band. The
+    // gather measures a row once and lists the mesh of each band an eye stands in.
+    struct Far {
+        MeshId mesh = 0;
+        VisibilityRange range;
+    };
+    std::vector<Far> far;
     // Rows in spans of kKeptSpan, each with what rules it out for a camera at once: the box of its
     // rows' origins and, when every shown row ends at a finite range, the farthest such end.
     struct Span {
@@ -837,8 +846,11 @@ private:
 };
 
 // Lists the shown rows seen by this frame's cameras (push_draw's rule), spans out of every
-// camera's range skipped whole.
+// camera's range skipped whole. A row's far mesh, where an eye stands in its band, is held
+// back for push_held_far.
 void push_kept(RenderFrameState& r, KeptTable& t);
+// The far meshes held back since the last call, listed after every near one, in table order.
+void push_held_far(RenderFrameState& r);
 // Debug builds, now and then: whether the items a kept walk listed from `first` on are those
 // a walk of every entity lists. Logs and stops at a difference.
 bool kept_check_due(RenderFrameState& r);
@@ -892,8 +904,7 @@ void MaterialPlugin<M>::build(App& app) const {
     using Row = typename Rows::Row;
     struct Kept {
         typename Rows::State terms;
-        std::vector<detail::KeptTable> tables;      // by matched table
-        std::vector<detail::KeptTable> far_tables;  // by matched table: the far meshes' rows
+        std::vector<detail::KeptTable> tables;  // by matched table
         Tick since = 0;
         Material material;    // the changed one being handed over
         Std140Writer block;   // its uniform block
@@ -929,13 +940,8 @@ void MaterialPlugin<M>::build(App& app) const {
             else if (range) d.range = *range;
             return d;
         };
-        // The same entity's far mesh, in its own band of the distance.
-        const auto far_item = [&](const DrawItem& near, const Row& row) {
-            const FarMesh& far = *std::get<detail::kFarTerm>(row);
-            DrawItem d = near;
-            d.mesh = far.mesh.id();
-            d.range = far_part(std::get<detail::kRangeTerm>(row), far.from, far.margin);
-            return d;
+        const auto far_twin = [&](const FarMesh& far, const Row& row) {
+            return detail::KeptTable::Far{far.mesh.id(), far_part(std::get<detail::kRangeTerm>(row), far.from, far.margin)};
         };
 
         Kept& k = *kept;
@@ -944,12 +950,9 @@ void MaterialPlugin<M>::build(App& app) const {
         const std::size_t listed_from = detail::listed_items(r);
         const auto& matched = k.terms.matched();
         k.tables.resize(matched.size());
-        k.far_tables.resize(matched.size());
-        bool any_far = false;
         for (std::size_t m = 0; m < matched.size(); ++m) {
             Table& t = *w.tables()[matched[m]];
             detail::KeptTable& kt = k.tables[m];
-            detail::KeptTable& ft = k.far_tables[m];
             const auto& cols = k.terms.columns(m);
             const Row columns = Rows::columns(t, cols);
             const bool fars = std::get<detail::kFarTerm>(columns) != nullptr;
@@ -957,21 +960,16 @@ void MaterialPlugin<M>::build(App& app) const {
                 const Row at = Rows::at(columns, row);
                 kt.shown[row] = shown(at);
                 kt.items[row] = item(at);
-                const FarMesh* far = std::get<detail::kFarTerm>(at);
-                if (!far) return;
-                ft.shown[row] = kt.shown[row] && far->mesh;
-                ft.items[row] = far_item(kt.items[row], at);
+                if (const FarMesh* far = std::get<detail::kFarTerm>(at)) kt.far[row] = far_twin(*far, at);
             };
             const std::size_t n = t.size();
             if (kt.reshapes != t.reshapes) {
                 kt.items.resize(n);
                 kt.shown.resize(n);
-                ft.items.resize(fars ? n : 0);
-                ft.shown.resize(fars ? n : 0);
+                kt.far.resize(fars ? n : 0);
                 for (std::size_t row = 0; row < n; ++row) fill(row);
                 kt.reshapes = t.reshapes;
                 kt.spans_stale = true;
-                ft.spans_stale = true;
             } else {
                 std::array<const Tick*, Rows::kCount> changed{};
                 std::size_t watched = 0;
@@ -985,17 +983,12 @@ void MaterialPlugin<M>::build(App& app) const {
                         if (tick_is_newer(changed[i][row], k.since, now)) {
                             fill(row);
                             kt.spans_stale = true;
-                            ft.spans_stale = true;
                             break;
                         }
             }
             detail::push_kept(r, kt);
-            any_far = any_far || fars;
         }
-        // The far meshes after every near one, in table order.
-        if (any_far)
-            for (std::size_t m = 0; m < matched.size(); ++m)
-                if (!k.far_tables[m].items.empty()) detail::push_kept(r, k.far_tables[m]);
+        detail::push_held_far(r);
         // One tick back: a write later in this frame carries this tick too.
         k.since = now - 1;
         if (detail::kept_check_due(r)) {
@@ -1005,7 +998,10 @@ void MaterialPlugin<M>::build(App& app) const {
                 if (!shown(row)) return;
                 walked.push_back(item(row));
                 const FarMesh* far = std::get<detail::kFarTerm>(row);
-                if (far && far->mesh) walked_far.push_back(far_item(walked.back(), row));
+                if (!far || !far->mesh) return;
+                walked_far.push_back(walked.back());
+                walked_far.back().mesh = far->mesh.id();
+                walked_far.back().range = far_twin(*far, row).range;
             });
             walked.insert(walked.end(), walked_far.begin(), walked_far.end());
             detail::check_kept(r, listed_from, walked);

@@ -34,6 +34,7 @@
 #include "trampolines/trampolines.h"
 #include "treasure/treasure.h"
 #include "player_state/player_state.h"
+#include "support/allocations.h"
 #include "support/app.h"
 #include "support/placed.h"
 
@@ -754,6 +755,33 @@ TEST(ActivitiesBoardRefresh, EveryOtherAttractionShowsWhereItStandsOnceItStands)
         const glm::vec3 at = c.title == "THE HELICOPTER" ? glm::vec3(home.xz.x, 0, home.xz.y) : c.at;
         EXPECT_EQ(row->target->position, at) << c.title;
     }
+}
+
+TEST(ActivitiesBoardRefresh, ARebuildCostsNoHeapOnceItsRowsHaveTheirRoom) {
+    // Every frame a rebuild, from a player on the move, over the journal's places too.
+    BoardGame game(std::chrono::milliseconds(500));
+    eng::World& w = game.app.world();
+    game.app.init_resource<treasure::Treasure>();
+    w.resource_mut<treasure::Treasure>()->spots = {glm::vec3(12, 0, 1), glm::vec3(512, 0, 1)};
+    for (std::uint32_t pad = 0; pad < 3; ++pad) w.spawn(heli::Pad{pad, glm::vec3(100.0f * float(pad), 0, 50)});
+    const eng::Entity body = w.spawn(placed_at({4000, 50, 0}));
+    player::PlayerState state;
+    state.body = body;
+    game.app.insert_resource(state);
+    const auto step = [&](int i) {
+        w.get_mut<eng::GlobalTransform>(body)->m =
+            glm::translate(glm::mat4(1.0f), glm::vec3(4000.0f - 37.0f * float(i % 20), 50, float(i % 7)));
+        w.resource_mut<economy::Stats>()->bestcombo = 10 + std::uint32_t(i % 9);
+        game.app.frames(1);
+    };
+    for (int i = 0; i < 25; ++i) step(i);
+    ASSERT_TRUE(find_row(game.board().entries, "MESSAGE IN A BOTTLE"));
+    const std::uint64_t before = test::heap_allocations();
+    for (int i = 25; i < 45; ++i) step(i);
+    EXPECT_EQ(test::heap_allocations() - before, 0u);
+    const BoardEntry* chaos = find_row(game.board().entries, "CHAOS");
+    ASSERT_TRUE(chaos);
+    EXPECT_EQ(chaos->line, "best combo: 18 in a row");
 }
 
 TEST(ActivitiesBoardRefresh, TheWantedRowFollowsThePersonAndForgetsThemOnceTheyAreGone) {

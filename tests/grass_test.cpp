@@ -11,6 +11,7 @@
 #include "common/common.h"
 #include "engine/render.h"
 #include "engine/transform.h"
+#include "support/allocations.h"
 #include "support/app.h"
 #include "support/layout.h"
 
@@ -312,6 +313,27 @@ TEST(GrassApp, CellsGoWhenTheCameraLeavesAndComeBackWithIt) {
     app.move_camera(-896.0f, -896.0f);
     for (int i = 0; i < 12; ++i) app.update();
     EXPECT_EQ(app.grass_entities().size(), first.size()) << "the same cells grow again";
+}
+
+TEST(GrassApp, WalkingOnOverBareGroundCostsNoHeap) {
+    // Past the little grid's east edge nothing grows: every cell is kept bare, and a cell
+    // dropped behind hands its entry to one coming up ahead.
+    GrassApp app;
+    float x = -500.0f;
+    const auto walk = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            x += 1.0f;
+            app.move_camera(x, -896.0f);
+            app.update();
+        }
+    };
+    walk(150);
+    ASSERT_GT(app.cells().cells.size(), 40u);
+    EXPECT_EQ(app.built_entities(), 0u);
+    const std::uint64_t before = test::heap_allocations();
+    walk(100);
+    EXPECT_EQ(test::heap_allocations() - before, 0u);
+    EXPECT_EQ(app.built_entities(), 0u);
 }
 
 TEST(GrassApp, ANewNoGrassZoneRegrowsEverythingWithoutItsArea) {

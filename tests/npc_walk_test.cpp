@@ -75,6 +75,11 @@ struct WalkWorld : test::HeadlessApp {
         return world().spawn(eng::Collider::cuboid(size.x, size.y, size.z), eng::RigidBody::Static,
                              eng::Transform::from_translation(centre));
     }
+    // Something that a push moves, floating where it is put.
+    Entity crate(glm::vec3 centre, glm::vec3 size) {
+        return world().spawn(eng::Collider::cuboid(size.x, size.y, size.z), eng::RigidBody::Dynamic,
+                             eng::GravityScale{0.0f}, eng::Transform::from_translation(centre));
+    }
     Entity player_on_foot(glm::vec3 at) {
         const Entity e = world().spawn(eng::Transform::from_translation(at), player::Player{}, eng::LinearVelocity{});
         world().resource_mut<player::PlayerState>()->body = e;
@@ -181,10 +186,16 @@ TEST(PedestrianWalk, WalksRoundWallsByTheFirstFreeTurn) {
         const char* what;
         std::vector<std::pair<glm::vec3, glm::vec3>> walls;  // centre, size
         std::optional<float> angle;  // none: boxed in
+        bool loose = false;          // the walls are crates that a push moves
     };
     // It walks toward -Z; a turn of +0.6 heads to its left (-X).
     const Case cases[] = {
         {"a post ahead: the first turn of the list", {{{0, 0.5f, -1.5f}, {0.6f, 2, 0.2f}}}, 0.6f},
+        {"a loose crate ahead, as a post", {{{0, 0.5f, -1.5f}, {0.6f, 2, 0.2f}}}, 0.6f, true},
+        {"a loose crate ahead and to the left: the turn right",
+         {{{-0.85f, 0.5f, -1.5f}, {2.3f, 2, 0.2f}}},
+         -0.6f,
+         true},
         {"a wall ahead and to the left: the turn right", {{{-0.85f, 0.5f, -1.5f}, {2.3f, 2, 0.2f}}}, -0.6f},
         {"a wide wall: the sharper turn", {{{0, 0.5f, -1.5f}, {6, 2, 0.2f}}}, 1.2f},
         {"walls all round",
@@ -195,7 +206,7 @@ TEST(PedestrianWalk, WalksRoundWallsByTheFirstFreeTurn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WalkWorld app;
-        for (const auto& [centre, size] : c.walls) app.wall(centre, size);
+        for (const auto& [centre, size] : c.walls) c.loose ? app.crate(centre, size) : app.wall(centre, size);
         app.frames(2);
         const Entity e = app.walker({0, 0, 0}, glm::vec2(0, -10));
         app.frames(1);

@@ -2017,12 +2017,21 @@ TEST(Physics, ShortcutsStepBitForBitAsBulletsOwnWay) {
     EXPECT_LT(taken[470].asleep, taken[439].asleep);
     EXPECT_TRUE(std::any_of(taken.begin(), taken.end(), [](const StepRecord& r) { return r.most_manifolds >= 2; }));
     using eng::physics_detail::Shortcuts;
-    for (const Shortcuts& off : {Shortcuts{false, true}, Shortcuts{true, false}, Shortcuts{false, false}}) {
+    const auto without = [](std::initializer_list<bool Shortcuts::*> fields) {
+        Shortcuts s;
+        for (bool Shortcuts::*f : fields) s.*f = false;
+        return s;
+    };
+    for (const Shortcuts& off :
+         {without({&Shortcuts::compound_pass}), without({&Shortcuts::keep_awake_pairs}),
+          without({&Shortcuts::compound_pass, &Shortcuts::keep_awake_pairs}), without({&Shortcuts::compound_clear_of_mesh}),
+          without({&Shortcuts::touching_islands}), without({&Shortcuts::compound_clear_of_mesh, &Shortcuts::touching_islands})}) {
         const ShortcutsSetTo set(off);
         const std::vector<StepRecord> bullets = busy_compounds();
         ASSERT_EQ(bullets.size(), taken.size());
         for (std::size_t i = 0; i < taken.size(); ++i)
-            ASSERT_TRUE(bullets[i] == taken[i]) << "step " << i << ", compound pass " << off.compound_pass
-                                                << ", awake pairs kept " << off.keep_awake_pairs;
+            ASSERT_TRUE(bullets[i] == taken[i])
+                << "step " << i << ", compound pass " << off.compound_pass << ", awake pairs kept " << off.keep_awake_pairs
+                << ", compounds clear of meshes " << off.compound_clear_of_mesh << ", touching islands " << off.touching_islands;
     }
 }

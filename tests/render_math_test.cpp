@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -231,6 +232,31 @@ TEST(RenderMath, VisibilityRangeFadesInAndOut) {
     eng::VisibilityRange hard{0, 0, 50, 50, false};
     EXPECT_EQ(hard.fade(49.9f), 1);
     EXPECT_EQ(hard.fade(50), 0) << "no margin: a hard cut";
+}
+
+TEST(RenderMath, AFadeFromASquaredDistanceIsTheFadeAtItsRoot) {
+    // The culling's shortcut for points well inside a band must never tell them apart from the
+    // fade itself, at the margins' edges above all.
+    constexpr float kMax = std::numeric_limits<float>::max();
+    const std::vector<eng::VisibilityRange> ranges = {
+        {10, 20, 100, 120, false}, {0, 0, 50, 50, false},  {0, 0, kMax, kMax, false}, {60, 66, kMax, kMax, false},
+        {0, 0, 60, 66, false},     {-5, -1, 30, 31, false}, {40, 40, 40, 40, false},   {0, 0, 0, 0, false},
+        {25, 20, 10, 90, false}};
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> nudge(-1e-3f, 1e-3f);
+    for (const eng::VisibilityRange& r : ranges) {
+        std::vector<float> at = {0, 1e-3f, 0.5f, 3000, 1e30f};
+        for (float edge : {r.start_begin, r.start_end, r.end_begin, r.end_end})
+            for (float step : {-1.0f, -1e-2f, 0.0f, 1e-2f, 1.0f}) at.push_back(edge + step);
+        for (int i = 0; i < 200; ++i) at.push_back(std::max(0.0f, at[std::size_t(i) % at.size()] * (1 + nudge(rng))));
+        for (float d : at) {
+            if (!(d >= 0) || !std::isfinite(d * d)) continue;
+            const float d2 = d * d;
+            EXPECT_EQ(eng::detail::fade_at(r, d2), r.fade(std::sqrt(d2)))
+                << "range " << r.start_begin << ".." << r.start_end << ", " << r.end_begin << ".." << r.end_end
+                << " at " << d;
+        }
+    }
 }
 
 TEST(RenderMath, FogAmountByFalloff) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/allocations.h"
+
 using namespace eng::ui;
 
 namespace {
@@ -255,4 +257,23 @@ TEST(UiText, ACacheOfLayoutsAnswersWhatLayingOutAnswersEvenAsItForgets) {
         }
     EXPECT_EQ(cache.min_content_width(*font, "two words here", centred),
               min_content_width(*font, "two words here", centred));
+}
+
+TEST(UiText, ATextThatGrowsLaysOutIntoTheRoomItHad) {
+    // A clock or a counter whose text grows by a character at a time, up to a line's length.
+    auto font = mono();
+    ASSERT_TRUE(font);
+    (void)layout_text(*font, "0123456789 ", {});  // the font learns the digits' advances
+    TextLayouter layouter;
+    TextLayout out;
+    std::string text = "1";
+    text.reserve(64);
+    layouter.layout(out, *font, text, {}, 400.0f);
+    const std::uint64_t before = test::heap_allocations();
+    for (int i = 0; i < 40; ++i) {
+        text.push_back(i % 5 == 4 ? ' ' : char('0' + i % 10));
+        layouter.layout(out, *font, text, {}, 400.0f);
+    }
+    EXPECT_EQ(test::heap_allocations() - before, 0u);
+    EXPECT_EQ(out, layout_text(*font, text, {}, 400.0f));
 }

@@ -12,6 +12,7 @@
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btConvexConcaveCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
@@ -571,19 +572,38 @@ public:
             return btCompoundCollisionAlgorithm::processCollision(a, b, info, out);
         if (parts == 0) return;
 
+        // Beside a building's or a prop's mesh, in a box round the whole that holds none of its
+        // triangles, no part can meet one: while the parts' manifolds are empty Bullet's pass
+        // would find nothing and keep nothing, and is skipped.
+        const btCollisionShape* other_shape = other->getCollisionShape();
+        const bool mesh = shortcuts().compound_clear_of_mesh && is_mesh(*other_shape);
+        btVector3 lo(0, 0, 0), hi(0, 0, 0);
+        bool inside = false;
+        if (mesh) {
+            shape->getAabb(other->getWorldTransform().inverseTimes(whole->getWorldTransform()), lo, hi);
+            const btScalar extra = other_shape->getMargin() + kMeshReach;
+            lo -= btVector3(extra, extra, extra);
+            hi += btVector3(extra, extra, extra);
+            const float* box = clear_box_;
+            inside = other_shape == clear_shape_ && lo.x() >= box[0] && lo.y() >= box[1] && lo.z() >= box[2] &&
+                     hi.x() <= box[3] && hi.y() <= box[4] && hi.z() <= box[5];
+            if (inside && clear_) return;
+        }
+
         // Bullet refreshes the points of every part's manifold before it meets any part again.
+        btManifoldArray& list = manifolds();
         for (int i = 0; i < parts; ++i) {
             if (!m_childCollisionAlgorithms[i]) continue;
-            manifolds_.resize(0);
-            m_childCollisionAlgorithms[i]->getAllContactManifolds(manifolds_);
-            for (int m = 0; m < manifolds_.size(); ++m)
-                if (manifolds_[m]->getNumContacts()) {
-                    out->setPersistentManifold(manifolds_[m]);
+            list.resize(0);
+            m_childCollisionAlgorithms[i]->getAllContactManifolds(list);
+            for (int m = 0; m < list.size(); ++m)
+                if (list[m]->getNumContacts()) {
+                    out->setPersistentManifold(list[m]);
                     out->refreshContactPoints();
                     out->setPersistentManifold(nullptr);
                 }
         }
-        manifolds_.resize(0);
+        list.resize(0);
 
         Meeting meet{*this, whole, other, shape, info, out};
         other->getCollisionShape()->getAabb(other->getWorldTransform(), meet.other_lo, meet.other_hi);
@@ -609,6 +629,7 @@ public:
                 m_childCollisionAlgorithms[i] = nullptr;
             }
         }
+        if (mesh && !inside) note_clearance(*static_cast<const btConcaveShape*>(other_shape), lo, hi);
     }
 
     using CreateFunc = PooledCreateFunc<CompoundPartsAlgorithm>;
@@ -616,6 +637,50 @@ public:
 private:
     static constexpr int kMostParts = 64;
     static constexpr signed char kUnknown = -1, kApart = 0, kOverlapping = 1;
+    // Past a part's own box and the mesh's margin, more than any part's walk or manifold reaches.
+    static constexpr btScalar kMeshReach = 0.1f;
+    // How far the whole may move about before its box round it is made and walked again.
+    static constexpr btScalar kMeshRoom = 0.5f;
+
+    static bool is_mesh(const btCollisionShape& s) {
+        return s.getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE || s.getShapeType() == SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE;
+    }
+
+    struct AnyTriangle : btTriangleCallback {
+        bool found = false;
+        void processTriangle(btVector3*, int, int) override { found = true; }
+    };
+
+    // After a pass outside the last box: a box round the whole (`lo`, `hi`, in the mesh's frame)
+    // is clear when no part holds a point and no triangle lies in it.
+    void note_clearance(const btConcaveShape& mesh, const btVector3& lo, const btVector3& hi) {
+        clear_ = false;
+        clear_shape_ = &mesh;
+        const btVector3 room(kMeshRoom, kMeshRoom, kMeshRoom);
+        const btVector3 box_lo = lo - room, box_hi = hi + room;
+        for (int k = 0; k < 3; ++k) {
+            clear_box_[k] = box_lo[k];
+            clear_box_[3 + k] = box_hi[k];
+        }
+        btManifoldArray& list = manifolds();
+        for (int i = 0; i < m_childCollisionAlgorithms.size(); ++i) {
+            if (!m_childCollisionAlgorithms[i]) continue;
+            list.resize(0);
+            m_childCollisionAlgorithms[i]->getAllContactManifolds(list);
+            for (int m = 0; m < list.size(); ++m)
+                if (list[m]->getNumContacts()) {
+                    list.resize(0);
+                    return;
+                }
+        }
+        list.resize(0);
+        // The box as the floats hold it, which may have rounded it inwards.
+        const btVector3 held_lo(clear_box_[0], clear_box_[1], clear_box_[2]);
+        const btVector3 held_hi(clear_box_[3], clear_box_[4], clear_box_[5]);
+        AnyTriangle any;
+        mesh.processAllTriangles(&any, held_lo, held_hi);
+        clear_ = !any.found;
+    }
 
     struct Meeting : btDbvt::ICollide {
         CompoundPartsAlgorithm& algorithm;
@@ -685,8 +750,23 @@ private:
         static thread_local int depth_;
     };
 
-    btManifoldArray manifolds_;
+    // The parts' manifolds as they are looked through: one list for all, as no pass looks
+    // through its parts' while a part's own pass does.
+    static btManifoldArray& manifolds() {
+        thread_local btManifoldArray list;
+        return list;
+    }
+    // A box round the whole in the mesh's frame (its low corner, then its high one), and whether
+    // it holds no triangle while no part held a point. Kept in floats: the algorithm must fit
+    // the dispatcher's pooled blocks.
+    const btCollisionShape* clear_shape_ = nullptr;
+    float clear_box_[6] = {};
+    bool clear_ = false;
 };
+
+// Bullet's pooled blocks hold its compound-compound algorithm; ours must fit them too, or it
+// gives way to Bullet's own everywhere.
+static_assert(sizeof(CompoundPartsAlgorithm) <= sizeof(btCompoundCompoundCollisionAlgorithm));
 
 thread_local int CompoundPartsAlgorithm::Depth::depth_ = 0;
 

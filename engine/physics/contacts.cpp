@@ -33,6 +33,11 @@ void PhysicsWorld::Impl::begin_contacts() {
     contact_index.clear();
     manifold_index.clear();
     ++step_serial;
+    // Lists for many more pairs than touch at once, made before play: a town's pairs come and
+    // go as a car drives through it. Past half of them they are doubled.
+    std::size_t wanted = kPointListsKept;
+    while (wanted < 2 * most_pairs) wanted *= 2;
+    while (spare_points.size() < wanted) spare_points.emplace_back().reserve(kPointRoom);
 }
 
 ContactPoint* PhysicsWorld::Impl::recorded(const btManifoldPoint& pt, ContactPair& pair) const {
@@ -72,6 +77,7 @@ void PhysicsWorld::Impl::gather_contacts(int s, int n) {
                 spare_points.pop_back();
             }
             counts.emplace_back();
+            most_pairs = std::max(most_pairs, contacts.size());
         }
         ContactPair& pair = contacts[at];
         PairCount& counted = counts[at];

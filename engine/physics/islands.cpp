@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "shortcuts.h"
 #include "world_internal.h"
 
 namespace eng::physics_detail {
@@ -168,6 +169,169 @@ bool MovingIslands::gather(btCollisionWorld& world) {
     gathered_ = true;
     sorted_version_ = version_;
     return true;
+}
+
+namespace {
+
+// The island a manifold or a joint is solved in: its first body's, or its second's where the
+// first is static or kinematic (Bullet's rule).
+int island_of(const btCollisionObject& a, const btCollisionObject& b) {
+    return a.getIslandTag() >= 0 ? a.getIslandTag() : b.getIslandTag();
+}
+
+struct JointsByIsland {
+    bool operator()(const btTypedConstraint* l, const btTypedConstraint* r) const {
+        return island_of(l->getRigidBodyA(), l->getRigidBodyB()) < island_of(r->getRigidBodyA(), r->getRigidBodyB());
+    }
+};
+
+}  // namespace
+
+bool MovingIslands::touching_ready(const btCollisionWorld& world) {
+    return gathered_ && getSplitIslands() && !world.getDispatchInfo().m_deterministicOverlappingPairs;
+}
+
+bool MovingIslands::solve_touching(btCollisionWorld& world, btDispatcher& dispatcher, SolveIslands& solve) {
+    if (!touching_ready(world)) return false;
+    btCollisionObjectArray& objects = world.getCollisionObjectArray();
+    btUnionFind& find = getUnionFind();
+    find.sortIslands();
+    const int elements = find.getNumElements();
+
+    // An island sleeps when none of its bodies is awake; one that is wakes its sleepers.
+    for (int start = 0, end = 0; start < elements; start = end) {
+        const int id = find.getElement(start).m_id;
+        for (end = start + 1; end < elements && find.getElement(end).m_id == id; ++end) {
+        }
+        bool all_sleeping = true;
+        for (int k = start; k < end; ++k) {
+            const btCollisionObject* o = objects[find.getElement(k).m_sz];
+            if (o->getIslandTag() == id &&
+                (o->getActivationState() == ACTIVE_TAG || o->getActivationState() == DISABLE_DEACTIVATION))
+                all_sleeping = false;
+        }
+        for (int k = start; k < end; ++k) {
+            btCollisionObject* o = objects[find.getElement(k).m_sz];
+            if (o->getIslandTag() != id) continue;
+            if (all_sleeping) {
+                o->setActivationState(ISLAND_SLEEPING);
+            } else if (o->getActivationState() == ISLAND_SLEEPING) {
+                o->setActivationState(WANTS_DEACTIVATION);
+                o->setDeactivationTime(0.0f);
+            }
+        }
+    }
+
+    // Bullet's walk over the manifolds: those with a body that is not asleep join the islands,
+    // and an awake kinematic body wakes what it meets, its manifold empty or not. Each is kept
+    // with its island, worked out once here rather than at every comparison of the sort.
+    entries_.resize(0);
+    const int manifolds = dispatcher.getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        auto* a = const_cast<btCollisionObject*>(m->getBody0());
+        auto* b = const_cast<btCollisionObject*>(m->getBody1());
+        if (a->getActivationState() == ISLAND_SLEEPING && b->getActivationState() == ISLAND_SLEEPING) continue;
+        if (a->isKinematicObject() && a->getActivationState() != ISLAND_SLEEPING && a->hasContactResponse()) b->activate();
+        if (b->isKinematicObject() && b->getActivationState() != ISLAND_SLEEPING && b->hasContactResponse()) a->activate();
+        if (dispatcher.needsResponse(a, b)) entries_.push_back(IslandManifold{island_of(*a, *b), m});
+    }
+
+    // Sorted as Bullet sorts them, by the same steps: the manifolds of an island come in its order.
+    entries_.quickSort(ByIsland());
+    const int count = entries_.size();
+    int first = 0;
+    for (int start = 0, end = 0; start < elements; start = end) {
+        const int id = find.getElement(start).m_id;
+        bool sleeping = true;
+        for (end = start; end < elements && find.getElement(end).m_id == id; ++end) {
+            btCollisionObject* o = objects[find.getElement(end).m_sz];
+            island_bodies_.push_back(o);
+            if (o->isActive()) sleeping = false;
+        }
+        int last = first;
+        if (first < count && entries_[first].island == id)
+            while (last < count && entries_[last].island == id) ++last;
+        if (!sleeping) {
+            // Only points push: the solver is handed the manifolds that have them, in order, and
+            // batches islands as it would with them all.
+            touching_.resize(0);
+            for (int k = first; k < last; ++k)
+                if (entries_[k].manifold->getNumContacts() > 0) touching_.push_back(entries_[k].manifold);
+            solve.island(&island_bodies_[0], island_bodies_.size(), touching_.size() ? &touching_[0] : nullptr,
+                         touching_.size(), last - first, id);
+        }
+        first = last;
+        island_bodies_.resize(0);
+    }
+    return true;
+}
+
+void SolveIslands::setup(btContactSolverInfo& info, btConstraintSolver& solver, btTypedConstraint** sorted,
+                         int constraints, btIDebugDraw* draw, btDispatcher* dispatcher) {
+    info_ = &info;
+    solver_ = &solver;
+    sorted_ = sorted;
+    constraints_ = constraints;
+    draw_ = draw;
+    dispatcher_ = dispatcher;
+    bodies_.resize(0);
+    manifolds_.resize(0);
+    batch_constraints_.resize(0);
+    counted_ = 0;
+}
+
+void SolveIslands::processIsland(btCollisionObject** bodies, int num_bodies, btPersistentManifold** manifolds,
+                                 int num_manifolds, int island) {
+    this->island(bodies, num_bodies, manifolds, num_manifolds, num_manifolds, island);
+}
+
+void SolveIslands::island(btCollisionObject** bodies, int num_bodies, btPersistentManifold** manifolds, int num_manifolds,
+                          int manifolds_counted, int island) {
+    // The island's joints lie together among the sorted ones.
+    btTypedConstraint** start = nullptr;
+    int count = 0, i = 0;
+    for (; i < constraints_; ++i)
+        if (island_of(sorted_[i]->getRigidBodyA(), sorted_[i]->getRigidBodyB()) == island) {
+            start = &sorted_[i];
+            break;
+        }
+    for (; i < constraints_; ++i)
+        if (island_of(sorted_[i]->getRigidBodyA(), sorted_[i]->getRigidBodyB()) == island) ++count;
+    if (info_->m_minimumSolverBatchSize <= 1) {
+        solver_->solveGroup(bodies, num_bodies, manifolds, num_manifolds, start, count, *info_, draw_, dispatcher_);
+        return;
+    }
+    for (int k = 0; k < num_bodies; ++k) bodies_.push_back(bodies[k]);
+    for (int k = 0; k < num_manifolds; ++k) manifolds_.push_back(manifolds[k]);
+    for (int k = 0; k < count; ++k) batch_constraints_.push_back(start[k]);
+    counted_ += manifolds_counted;
+    if (batch_constraints_.size() + counted_ > info_->m_minimumSolverBatchSize) finish();
+}
+
+void SolveIslands::finish() {
+    solver_->solveGroup(bodies_.size() ? &bodies_[0] : nullptr, bodies_.size(), manifolds_.size() ? &manifolds_[0] : nullptr,
+                        manifolds_.size(), batch_constraints_.size() ? &batch_constraints_[0] : nullptr,
+                        batch_constraints_.size(), *info_, draw_, dispatcher_);
+    bodies_.resize(0);
+    manifolds_.resize(0);
+    batch_constraints_.resize(0);
+    counted_ = 0;
+}
+
+void SweptWorld::solveConstraints(btContactSolverInfo& info) {
+    if (!islands || !shortcuts().touching_islands || m_islandManager != islands || !islands->touching_ready(*this))
+        return btDiscreteDynamicsWorld::solveConstraints(info);
+    m_sortedConstraints.resize(m_constraints.size());
+    for (int i = 0; i < m_constraints.size(); ++i) m_sortedConstraints[i] = m_constraints[i];
+    m_sortedConstraints.quickSort(JointsByIsland());
+    solve_islands_.setup(info, *m_constraintSolver, m_sortedConstraints.size() ? &m_sortedConstraints[0] : nullptr,
+                         m_sortedConstraints.size(), getDebugDrawer(), getDispatcher());
+    m_constraintSolver->prepareSolve(getNumCollisionObjects(), getDispatcher()->getNumManifolds());
+    [[maybe_unused]] const bool solved = islands->solve_touching(*this, *getDispatcher(), solve_islands_);
+    assert(solved);
+    solve_islands_.finish();
+    m_constraintSolver->allSolved(info, m_debugDrawer);
 }
 
 SweptWorld::SweptWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,

@@ -163,9 +163,9 @@ struct PointInside : btCollisionWorld::ContactResultCallback {
     const QueryFilter& filter;
     const btCollisionObject* probe;
     bool fixed_only;
-    std::vector<const Body*> found;
-    PointInside(const QueryFilter& f, const btCollisionObject* p, bool fixed = false)
-        : filter(f), probe(p), fixed_only(fixed) {
+    std::vector<const Body*>& found;
+    PointInside(const QueryFilter& f, const btCollisionObject* p, std::vector<const Body*>& out, bool fixed = false)
+        : filter(f), probe(p), fixed_only(fixed), found(out) {
         m_collisionFilterGroup = -1;
         m_collisionFilterMask = -1;
     }
@@ -183,15 +183,24 @@ struct PointInside : btCollisionWorld::ContactResultCallback {
     }
 };
 
-std::vector<const Body*> bodies_around(btDiscreteDynamicsWorld& world, glm::vec3 point, const QueryFilter& filter,
-                                       bool fixed_only = false) {
+// The list a point's bodies are found into, kept for each thread (solid rays ask every frame),
+// emptied: it holds until the thread asks for it again.
+std::vector<const Body*>& found_list() {
+    thread_local std::vector<const Body*> found;
+    found.clear();
+    return found;
+}
+
+const std::vector<const Body*>& bodies_around(btDiscreteDynamicsWorld& world, glm::vec3 point, const QueryFilter& filter,
+                                              bool fixed_only = false) {
+    std::vector<const Body*>& found = found_list();
     btSphereShape sphere(PointInside::kProbe);
     btCollisionObject probe;
     probe.setCollisionShape(&sphere);
     probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), to_bt(point)));
-    PointInside cb(filter, &probe, fixed_only);
+    PointInside cb(filter, &probe, found, fixed_only);
     world.contactTest(&probe, cb);
-    return std::move(cb.found);
+    return found;
 }
 }  // namespace
 
@@ -225,7 +234,8 @@ void all_hits(btDiscreteDynamicsWorld& world, glm::vec3 origin, glm::vec3 direct
     world.rayTest(from, to, cb);
     // In the order of the colliders' keys, as the hits of equal distance always came.
     std::sort(nearest.begin(), nearest.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    const std::vector<const Body*> inside = solid ? bodies_around(world, origin, filter) : std::vector<const Body*>{};
+    static const std::vector<const Body*> none;
+    const std::vector<const Body*>& inside = solid ? bodies_around(world, origin, filter) : none;
     for (const Body* b : inside) hits.push_back(RayHit{b->owner, b->owner, 0.0f, origin, -dir});
     for (auto& [key, hit] : nearest) {
         const Body* b = body_of(key.first);
@@ -607,7 +617,7 @@ std::optional<RayHit> PhysicsWorld::raycast(const QueryRegion& region, glm::vec3
     FilteredClosestRay cb(from, to, filter, region.fixed_only_);
     if (!within(lo, hi, region.lo_, region.hi_)) {
         if (solid) {
-            const auto inside = bodies_around(impl_->world, origin, filter, region.fixed_only_);
+            const auto& inside = bodies_around(impl_->world, origin, filter, region.fixed_only_);
             if (!inside.empty()) return RayHit{inside.front()->owner, inside.front()->owner, 0.0f, origin, -dir};
         }
         impl_->world.rayTest(from, to, cb);
@@ -620,7 +630,7 @@ std::optional<RayHit> PhysicsWorld::raycast(const QueryRegion& region, glm::vec3
         probe.setCollisionShape(&probe_shape);
         probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), from));
         const btDbvtVolume at = btDbvtVolume::FromMM(probe_lo, probe_hi);
-        PointInside inside(filter, &probe, region.fixed_only_);
+        PointInside inside(filter, &probe, found_list(), region.fixed_only_);
         for (const QueryRegion::Candidate& k : region.candidates_) {
             if (!k.convex || !Intersect(static_cast<const btDbvtNode*>(k.leaf)->volume, at)) continue;
             auto* object = static_cast<btCollisionObject*>(k.object);

@@ -9,6 +9,12 @@ struct Shortcuts {
     bool compound_pass = true;
     // The list of awake bodies' pairs is kept from one substep to the next while it holds.
     bool keep_awake_pairs = true;
+    // A compound in a box round it that holds no triangle of a mesh, its parts' manifolds
+    // empty, is not met with that mesh part by part.
+    bool compound_clear_of_mesh = true;
+    // The solver is handed each island's manifolds with points only, in Bullet's order, each
+    // manifold's island read once for the sort.
+    bool touching_islands = true;
 };
 
 Shortcuts& shortcuts();

@@ -66,6 +66,8 @@ void PhysicsWorld::Impl::leave_world(Body& b) {
 void PhysicsWorld::Impl::enter_world(Body& b) {
     movers_stale = true;
     if (b.in_world || b.disabled) return;
+    // Room for the pairs a moving body meets as it goes, taken as it comes and not in play.
+    if (b.kind != RigidBody::Static && b.pairs.capacity() < kPairRoom) b.pairs.reserve(kPairRoom);
     world.addRigidBody(b.rb.get(), static_cast<int>(b.layers.memberships), static_cast<int>(b.layers.filters));
     b.in_world = true;
     apply_gravity(b);

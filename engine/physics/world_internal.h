@@ -23,6 +23,12 @@ namespace eng::physics_detail {
 constexpr float kTouchDistance = 0.01f;
 // Rays and casts of unbounded length stop here.
 constexpr float kMaxQueryDistance = 1.0e6f;
+// Room kept for a moving body's broadphase pairs (a car in a town has a dozen or two), and
+// for a touching pair's points (a compound's parts have up to four each) and how many such
+// lists the world keeps ready, so that pairs coming and going in play take no memory.
+constexpr std::size_t kPairRoom = 32;
+constexpr std::size_t kPointRoom = 16;
+constexpr std::size_t kPointListsKept = 512;
 
 struct Body {
     Entity owner{};
@@ -200,6 +206,32 @@ private:
 // friction and restitution combined by each body's rule.
 void install_callbacks();
 
+// Bullet's solver callback for islands, which it keeps to itself: islands are solved in batches
+// of at least the solver info's batch size, and what is left once all were handed in by `finish`.
+class SolveIslands : public btSimulationIslandManager::IslandCallback {
+public:
+    void setup(btContactSolverInfo& info, btConstraintSolver& solver, btTypedConstraint** sorted, int constraints,
+               btIDebugDraw* draw, btDispatcher* dispatcher);
+    void processIsland(btCollisionObject** bodies, int num_bodies, btPersistentManifold** manifolds, int num_manifolds,
+                       int island) override;
+    // An island handed only some of its manifolds, batched as though it had `manifolds_counted`.
+    void island(btCollisionObject** bodies, int num_bodies, btPersistentManifold** manifolds, int num_manifolds,
+                int manifolds_counted, int island);
+    void finish();
+
+private:
+    btContactSolverInfo* info_ = nullptr;
+    btConstraintSolver* solver_ = nullptr;
+    btTypedConstraint** sorted_ = nullptr;
+    int constraints_ = 0;
+    btIDebugDraw* draw_ = nullptr;
+    btDispatcher* dispatcher_ = nullptr;
+    btAlignedObjectArray<btCollisionObject*> bodies_;
+    btAlignedObjectArray<btPersistentManifold*> manifolds_;
+    btAlignedObjectArray<btTypedConstraint*> batch_constraints_;
+    int counted_ = 0;  // the batch's manifolds, empty ones too
+};
+
 // Bullet's island manager walks every collision object twice a substep, to number the ones that
 // are not static and to store their islands; the thousands of resting static ones among them
 // cost a cache miss each for nothing. Only the bodies that move are walked here, in the world's
@@ -218,6 +250,17 @@ public:
     // Where the pairs of two moving bodies are kept, when the world's cache keeps them.
     IndexedPairCache* pairs = nullptr;
 
+    // Bullet's `buildAndProcessIslands`, but for the manifolds without points: an awake body's
+    // manifolds with the static bodies round it are a dozen, nearly all empty, and Bullet sorts
+    // them all by their islands (reading each one's bodies at every comparison) and has the
+    // solver look at each. Here each manifold's island is read once, the sort takes Bullet's
+    // steps over those numbers (so every island's manifolds come in Bullet's order), and only
+    // the manifolds with points go to the solver, in that order; it batches islands as though
+    // it had them all. Only while `touching_ready` (islands numbered here, split, and not in
+    // Bullet's deterministic mode); else false, nothing done, and Bullet's own must run.
+    bool solve_touching(btCollisionWorld& world, btDispatcher& dispatcher, SolveIslands& solve);
+    bool touching_ready(const btCollisionWorld& world);
+
 private:
     // Bullet's `findUnions` over the pairs that can join islands (static and kinematic bodies
     // join none): two moving bodies' pairs, in the order of its walk over all of them.
@@ -234,6 +277,17 @@ private:
     std::uint64_t sorted_version_ = 0;
     std::vector<std::pair<int, btCollisionObject*>> order_;
     bool gathered_ = false;
+    struct IslandManifold {
+        int island;
+        btPersistentManifold* manifold;
+    };
+    struct ByIsland {
+        bool operator()(const IslandManifold& l, const IslandManifold& r) const { return l.island < r.island; }
+    };
+    // Kept for their room.
+    btAlignedObjectArray<IslandManifold> entries_;
+    btAlignedObjectArray<btPersistentManifold*> touching_;
+    btAlignedObjectArray<btCollisionObject*> island_bodies_;
 };
 
 // Bullet sweeps only bodies of one convex shape; the others (compounds, and bodies whose
@@ -272,7 +326,11 @@ protected:
     void createPredictiveContacts(btScalar h) override;
     void integrateTransforms(btScalar h) override;
 
+    // Bullet's, with islands of the manifolds that have points (`MovingIslands::solve_touching`).
+    void solveConstraints(btContactSolverInfo& info) override;
+
 private:
+    SolveIslands solve_islands_;
     struct Sweep {
         btScalar fraction;
         btVector3 normal;  // out of what is in the way
@@ -441,6 +499,9 @@ using physics_detail::IndexedPairCache;
 using physics_detail::install_callbacks;
 using physics_detail::Joint;
 using physics_detail::kMaxQueryDistance;
+using physics_detail::kPairRoom;
+using physics_detail::kPointListsKept;
+using physics_detail::kPointRoom;
 using physics_detail::kTouchDistance;
 using physics_detail::OwnerIndex;
 using physics_detail::OwnerPair;
@@ -494,6 +555,7 @@ struct PhysicsWorld::Impl {
     // serial it carries is this one, so a new step forgets every tag at once.
     std::uint32_t step_serial = 0;
     std::vector<std::vector<ContactPoint>> spare_points;  // last step's point lists, kept for their room
+    std::size_t most_pairs = 0;                           // the most pairs a step has touched in
     std::vector<std::pair<OwnerPair, std::uint32_t>> sorted_now;  // with its index in `contacts`
     std::vector<OwnerPair> touching_pairs;                        // the last step's, sorted
     std::vector<std::pair<OwnerPair, std::uint32_t>> by_second;   // the same, turned round and sorted

@@ -22,17 +22,84 @@ constexpr GLuint64 kStretchWaitNs = 10'000'000'000;
 
 }  // namespace
 
+void StreamBuffer::create(GLenum target, std::size_t align, std::size_t first_part_bytes, std::uint32_t parts) {
+    target_ = target;
+    align_ = std::max<std::size_t>(align, 1);
+    parts_ = std::max(parts, 1u);
+    part_ = (first_part_bytes + align_ - 1) / align_ * align_;
+    fences_.assign(parts_, nullptr);
+    glGenBuffers(1, &id_);
+    glBindBuffer(target_, id_);
+    glBufferData(target_, GLsizeiptr(part_ * parts_), nullptr, GL_STREAM_DRAW);
+    glBindBuffer(target_, 0);
+}
+
+void StreamBuffer::release() {
+    for (GLsync& f : fences_)
+        if (f) glDeleteSync(f);
+    fences_.clear();
+    if (id_) glDeleteBuffers(1, &id_);
+    id_ = 0;
+}
+
+void StreamBuffer::begin_frame(std::uint32_t frame) {
+    if (!id_) return;
+    current_ = frame % parts_;
+    head_ = std::size_t(current_) * part_;
+    end_ = head_ + part_;
+    // The frame that wrote this part last is long drawn but on a GPU far behind.
+    if (GLsync& f = fences_[current_]) {
+        glClientWaitSync(f, GL_SYNC_FLUSH_COMMANDS_BIT, 10'000'000'000);
+        glDeleteSync(f);
+        f = nullptr;
+    }
+}
+
+void StreamBuffer::end_frame() {
+    if (!id_) return;
+    GLsync& f = fences_[current_];
+    if (f) glDeleteSync(f);
+    f = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+}
+
+std::size_t StreamBuffer::write(const void* data, std::size_t bytes) {
+    glBindBuffer(target_, id_);
+    if (head_ + bytes > end_) {
+        // Outgrown: fresh storage for every part, half as big again as this frame needs. The
+        // draws made from the old storage keep it until they are done.
+        const std::size_t used = head_ - std::size_t(current_) * part_;
+        part_ = std::max(part_ + part_ / 2, used + bytes);
+        part_ = (part_ + align_ - 1) / align_ * align_;
+        glBufferData(target_, GLsizeiptr(part_ * parts_), nullptr, GL_STREAM_DRAW);
+        for (GLsync& f : fences_)
+            if (f) {
+                glDeleteSync(f);
+                f = nullptr;
+            }
+        head_ = std::size_t(current_) * part_;
+        end_ = head_ + part_;
+    }
+    const std::size_t at = head_;
+    head_ += (bytes + align_ - 1) / align_ * align_;
+    if (bytes == 0) return at;
+    // Nothing the GPU may still read lies in the stretch: no need for the driver to wait.
+    void* to = glMapBufferRange(target_, GLintptr(at), GLsizeiptr(bytes),
+                                GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+    if (to) {
+        std::memcpy(to, data, bytes);
+        glUnmapBuffer(target_);
+    } else {
+        glBufferSubData(target_, GLintptr(at), GLsizeiptr(bytes), data);
+    }
+    return at;
+}
+
 void Renderer::Impl::upload_instances(std::span<const GpuInstance> inst) {
-    glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
-    // Orphaning: the driver hands out fresh storage instead of waiting on the last frame's draws.
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(std::max<std::size_t>(inst.size(), 1) * sizeof(GpuInstance)), nullptr,
-                 GL_STREAM_DRAW);
-    if (!inst.empty())
-        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(inst.size() * sizeof(GpuInstance)), inst.data());
+    instance_base = std::uint32_t(instance_stream.write(inst.data(), inst.size_bytes()) / sizeof(GpuInstance));
 }
 
 void Renderer::Impl::bind_instances(std::uint32_t first) {
-    glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, instance_stream.id());
     const GLsizei stride = sizeof(GpuInstance);
     const std::size_t base = std::size_t(first) * sizeof(GpuInstance);
     const auto at = [base](std::size_t offset) { return reinterpret_cast<void*>(base + offset); };
@@ -51,9 +118,10 @@ void Renderer::Impl::draw_run(const Program& p, const Run& run, int& colours) {
         glUniform1i(p.mesh_colors, colours);
     }
     if (draws)
-        glMultiDrawElementsIndirect(GL_TRIANGLES, GL_UNSIGNED_INT,
-                                    reinterpret_cast<const void*>(std::size_t(run.command) * sizeof(DrawCommand)),
-                                    GLsizei(run.end - run.begin), 0);
+        glMultiDrawElementsIndirect(
+            GL_TRIANGLES, GL_UNSIGNED_INT,
+            reinterpret_cast<const void*>(command_base + std::size_t(run.command) * sizeof(DrawCommand)),
+            GLsizei(run.end - run.begin), 0);
 }
 
 void Renderer::Impl::draw_instanced(const Program& p, const GpuMesh& mesh, int& colours, std::uint32_t first,
@@ -63,6 +131,7 @@ void Renderer::Impl::draw_instanced(const Program& p, const GpuMesh& mesh, int& 
         colours = int(mesh.has_colors);
         glUniform1i(p.mesh_colors, colours);
     }
+    first += instance_base;
     if (base_instance) {
         if (draws)
             glDrawElementsInstancedBaseInstance(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr,
@@ -143,7 +212,7 @@ void Renderer::Impl::draw_batches(std::span<const DrawBatch> batches, const glm:
         batches.size(),
         [&](std::size_t i) {
             const DrawBatch& b = batches[i];
-            return At{mesh_draw(b.mesh, *item_gpu[b.item].mesh), b.first_instance, b.instance_count};
+            return At{item_gpu[b.item].draw, b.first_instance, b.instance_count};
         },
         [&](std::size_t a, std::size_t b) { return batches[a].material == batches[b].material; });
     if (eye) order_runs_near_first(batches, *eye);

@@ -181,9 +181,18 @@ void Renderer::Impl::world_pass(const FrameData& frame, const CameraView& cam, c
     bind_lighting(cam);
     detail::build_draw_lists(frame, cam, aspect, resolved, drawable, lists, &instance_items, boxes);
     instances.resize(lists.instances.size());
+    // A batch's instances mostly share their material: its colours are read once a run of them.
+    const GpuMaterial* last = nullptr;
+    glm::vec3 emissive{0};
+    glm::vec4 base_color{1};
     for (std::size_t i = 0; i < instances.size(); ++i) {
-        const StandardMaterial& m = item_gpu[instance_items[i]].material->material.standard;
-        instances[i] = {lists.instances[i].model, lists.instances[i].fade, glm::vec3(m.emissive), m.base_color};
+        const GpuMaterial* m = item_gpu[instance_items[i]].material;
+        if (m != last) {
+            last = m;
+            emissive = glm::vec3(m->material.standard.emissive);
+            base_color = m->material.standard.base_color;
+        }
+        instances[i] = {lists.instances[i].model, lists.instances[i].fade, emissive, base_color};
     }
     upload_instances(instances);
 

@@ -1,6 +1,7 @@
 #pragma once
 // What the renderer's culling shares between its passes: each item's mesh and material looked
 // up once a frame, and boxes put into the world once for all the frusta they are tested against.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -19,6 +20,15 @@ struct ResolvedItem {
     // each instance carries (base colour, emissive) share one group and so one batch.
     MaterialId group = 0;
 };
+
+// VisibilityRange::fade at the root of `d2`, without the root or the call where the point lies
+// well inside the band, clear of both margins by far more than any rounding: there it is 1.
+inline float fade_at(const VisibilityRange& range, float d2) {
+    const float lo = std::max({range.start_begin, range.start_end, 0.0f});
+    const float hi = std::min(range.end_begin, range.end_end);
+    if (hi > 0.0f && d2 >= lo * lo * 1.0001f && d2 < hi * hi * 0.9999f) return 1.0f;
+    return range.fade(std::sqrt(d2));
+}
 
 // A mesh's box in the world: its centre and its three half axes, and a reach from the centre
 // that no half-axis sum along a unit direction exceeds.

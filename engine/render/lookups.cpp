@@ -45,10 +45,12 @@ void Renderer::Impl::resolve_stretch(std::uint32_t first, ItemGpu& g, detail::Re
             return;
         }
     }
-    g.mesh = mesh_memo.find(meshes, it.mesh);
-    g.material = material_memo.find(materials, it.material);
+    const MeshSlot& mesh = find_mesh(it.mesh);
+    g.mesh = mesh.mesh;
+    g.draw = mesh.draw;
+    g.material = find_material(it.material);
     // A material set again in place keeps its address: its note of the change sends it here.
-    r.mesh = mesh_view(it.mesh, g.mesh);
+    r.mesh = mesh.view;
     r.material = g.material ? MaterialInfo{effective_shader(g.material->material.shader),
                                            g.material->material.standard.alpha_mode, true}
                             : MaterialInfo{};

@@ -30,7 +30,7 @@ void group_key(const Material& m, std::string& key) {
 
 void Renderer::set_material(MaterialId id, const Material& material) {
     impl_->changed_materials.note(id);
-    if (!impl_->materials.contains(id)) impl_->material_memo.forget(id);
+    if (!impl_->materials.contains(id)) impl_->forget_material(id);
     GpuMaterial& g = impl_->materials[id];
     g.group = g.group ? impl_->regroup(g.material, material) : impl_->acquire_group(material);
     g.material = material;
@@ -49,7 +49,7 @@ void Renderer::remove_material(MaterialId id) {
     if (it->second.ubo) glDeleteBuffers(1, &it->second.ubo);
     impl_->release_group(it->second.material);
     impl_->materials.erase(it);
-    impl_->material_memo.forget(id);
+    impl_->forget_material(id);
     impl_->changed_materials.note(id);
 }
 

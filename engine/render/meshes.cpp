@@ -35,19 +35,18 @@ glm::u16vec4 half_colour(glm::vec4 c) {
     return {glm::packHalf1x16(c.r), glm::packHalf1x16(c.g), glm::packHalf1x16(c.b), glm::packHalf1x16(c.a)};
 }
 
-// Positions and packed normals, one vertex after the other, as the vertex buffer holds them.
-struct GpuVertex {
-    glm::vec3 position;
-    std::uint32_t normal;
-};
-static_assert(sizeof(GpuVertex) == 16);
-
-std::vector<GpuVertex> interleaved_vertices(const Mesh& mesh) {
+void interleave_vertices(const Mesh& mesh, std::vector<GpuVertex>& v) {
     const std::size_t n = mesh.positions.size();
-    std::vector<GpuVertex> v(n);
+    v.resize(n);
     for (std::size_t i = 0; i < n; ++i)
         v[i] = {mesh.positions[i], pack_normal(i < mesh.normals.size() ? mesh.normals[i] : glm::vec3(0, 1, 0))};
-    return v;
+}
+
+// A scratch list past this many bytes goes after use: the big ground chunks come seldom.
+constexpr std::size_t kKeptScratchBytes = std::size_t(1) << 20;
+template <typename T>
+void trim_scratch(std::vector<T>& v) {
+    if (v.capacity() * sizeof(T) > kKeptScratchBytes) std::vector<T>().swap(v);
 }
 
 // FNV-1a over 32-bit words: indices and floats.
@@ -117,55 +116,74 @@ void gpu::free_gpu(GpuMesh& m) {
 
 void Renderer::set_mesh(MeshId id, const Mesh& mesh) {
     impl_->forget_mesh(id);
-    GpuMesh& g = impl_->meshes[id];
+    impl_->fill_mesh_scratch(mesh);
+    impl_->place_mesh(id, mesh);
+    trim_scratch(impl_->scratch_vertices);
+    trim_scratch(impl_->scratch_colours);
+    trim_scratch(impl_->scratch_uvs);
+    trim_scratch(impl_->scratch_indices);
+}
+
+// What set_mesh sends, in the lists the renderer keeps for it.
+void Renderer::Impl::fill_mesh_scratch(const Mesh& mesh) {
     const std::size_t n = mesh.positions.size();
-    const std::vector<GpuVertex> v = interleaved_vertices(mesh);
+    interleave_vertices(mesh, scratch_vertices);
     // A mesh without colours or uvs gets no buffer of them: the attribute's constant value
     // (white, zero; set each frame) reads the same as a buffer filled with it would. Colours
     // go as half floats, finer than the 8-bit picture can show.
-    std::vector<glm::u16vec4> colours;
+    scratch_colours.clear();
     if (!mesh.colors.empty()) {
-        colours.assign(n, glm::u16vec4(glm::packHalf1x16(1.0f)));
+        scratch_colours.assign(n, glm::u16vec4(glm::packHalf1x16(1.0f)));
         for (std::size_t i = 0; i < std::min(n, mesh.colors.size()); ++i)
-            colours[i] = half_colour(mesh.colors[i]);
+            scratch_colours[i] = half_colour(mesh.colors[i]);
     }
-    std::vector<glm::vec2> uvs;
+    scratch_uvs.clear();
     if (!mesh.uv0.empty()) {
-        uvs.assign(n, glm::vec2(0));
-        std::copy_n(mesh.uv0.begin(), std::min(n, mesh.uv0.size()), uvs.begin());
+        scratch_uvs.assign(n, glm::vec2(0));
+        std::copy_n(mesh.uv0.begin(), std::min(n, mesh.uv0.size()), scratch_uvs.begin());
     }
     // Indices past the vertex list would read outside the buffer on some drivers.
-    std::vector<std::uint32_t> idx;
+    std::vector<std::uint32_t>& idx = scratch_indices;
+    idx.clear();
     idx.reserve(mesh.indices.size());
     for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3)
         if (mesh.indices[i] < n && mesh.indices[i + 1] < n && mesh.indices[i + 2] < n)
             idx.insert(idx.end(), {mesh.indices[i], mesh.indices[i + 1], mesh.indices[i + 2]});
-    if (impl_->multi_draw && !idx.empty() && n <= kPooledVertices) {
+}
+
+void Renderer::Impl::place_mesh(MeshId id, const Mesh& mesh) {
+    GpuMesh& g = meshes[id];
+    const std::size_t n = mesh.positions.size();
+    const std::vector<GpuVertex>& v = scratch_vertices;
+    const std::vector<glm::u16vec4>& colours = scratch_colours;
+    const std::vector<glm::vec2>& uvs = scratch_uvs;
+    const std::vector<std::uint32_t>& idx = scratch_indices;
+    if (multi_draw && !idx.empty() && n <= kPooledVertices) {
         // Its own buffers go: the pool holds it now.
         if (g.vao) {
             free_gpu(g);
             g.vao = g.vbo = 0;
             for (const SharedRef& r : {g.indices, g.colours, g.uvs})
-                if (r.id) impl_->shared_buffers.release(r);
+                if (r.id) shared_buffers.release(r);
             g.indices = g.colours = g.uvs = {};
         }
         const int pool_index = (colours.empty() ? 0 : 2) + (uvs.empty() ? 0 : 1);
-        if (g.pool >= 0 && (g.pool != pool_index || g.vertex_count != n)) impl_->leave_pool(g);
+        if (g.pool >= 0 && (g.pool != pool_index || g.vertex_count != n)) leave_pool(g);
         const bool placed = g.pool >= 0;
         if (!placed) {
             g.vertex_count = n;
-            impl_->take_vertices(g, pool_index);
+            take_vertices(g, pool_index);
         }
         // The new list taken before the old one goes, so a list the mesh alone holds is not
         // made again.
-        MeshPool& pool_of_mesh = impl_->pool(pool_index);
+        MeshPool& pool_of_mesh = pool(pool_index);
         const std::uint64_t hash = hash_words(std::as_bytes(std::span(idx)));
-        const std::uint32_t first = impl_->acquire_indices(pool_of_mesh, idx, hash);
-        if (placed) impl_->release_indices(pool_of_mesh, g.index_hash, g.first_index);
+        const std::uint32_t first = acquire_indices(pool_of_mesh, idx, hash);
+        if (placed) release_indices(pool_of_mesh, g.index_hash, g.first_index);
         g.first_index = first;
         g.index_hash = hash;
         g.index_count = GLsizei(idx.size());
-        MeshPool& p = impl_->pool(g.pool);
+        MeshPool& p = pool(g.pool);
         const auto write = [](GLuint buffer, std::size_t at, const auto& data) {
             using T = typename std::decay_t<decltype(data)>::value_type;
             glBindBuffer(GL_COPY_WRITE_BUFFER, buffer);
@@ -180,13 +198,13 @@ void Renderer::set_mesh(MeshId id, const Mesh& mesh) {
         g.has_colors = !mesh.colors.empty();
         return;
     }
-    impl_->leave_pool(g);
+    leave_pool(g);
     if (!g.vao) {
         glGenVertexArrays(1, &g.vao);
         glGenBuffers(1, &g.vbo);
     }
     // Taken before the old ones go, so a list the mesh alone holds is not made again.
-    SharedBuffers& shared = impl_->shared_buffers;
+    SharedBuffers& shared = shared_buffers;
     const SharedRef old[] = {g.indices, g.colours, g.uvs};
     g.indices = shared.acquire(std::as_bytes(std::span(idx)));
     g.colours = colours.empty() ? SharedRef{} : shared.acquire(std::as_bytes(std::span(colours)));
@@ -214,12 +232,12 @@ void Renderer::set_mesh(MeshId id, const Mesh& mesh) {
     };
     per_vertex(2, g.colours, 4, GL_HALF_FLOAT, GLsizei(sizeof(glm::u16vec4)));
     per_vertex(3, g.uvs, 2, GL_FLOAT, GLsizei(sizeof(glm::vec2)));
-    glBindBuffer(GL_ARRAY_BUFFER, impl_->instance_vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, instance_stream.id());
     for (GLuint a = 4; a <= 10; ++a) {
         glEnableVertexAttribArray(a);
         glVertexAttribDivisor(a, 1);
     }
-    if (impl_->base_instance) impl_->bind_instances(0);
+    if (base_instance) bind_instances(0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indices.id);
     glBindVertexArray(0);
     g.index_count = GLsizei(idx.size());
@@ -235,7 +253,8 @@ void Renderer::update_mesh_vertices(MeshId id, const Mesh& mesh) {
         return;
     }
     GpuMesh& g = it->second;
-    const std::vector<GpuVertex> v = interleaved_vertices(mesh);
+    std::vector<GpuVertex>& v = impl_->scratch_vertices;
+    interleave_vertices(mesh, v);
     const bool pooled = g.pool >= 0;
     glBindBuffer(GL_COPY_WRITE_BUFFER, pooled ? impl_->pool(g.pool).vbo : g.vbo);
     glBufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(pooled ? std::size_t(g.base_vertex) * sizeof(GpuVertex) : 0),
@@ -243,6 +262,7 @@ void Renderer::update_mesh_vertices(MeshId id, const Mesh& mesh) {
     glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
     g.aabb = mesh.aabb().value_or(Aabb{});
     impl_->forget_mesh(id);
+    trim_scratch(v);
 }
 
 void Renderer::remove_mesh(MeshId id) {

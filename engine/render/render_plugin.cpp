@@ -2,6 +2,7 @@
 // hands it to the renderer of the primary window's GL context.
 #include "engine/log.h"
 #include "engine/render.h"
+#include "engine/render/cull.h"
 #include "engine/window.h"
 
 #include <epoxy/gl.h>
@@ -38,6 +39,7 @@ struct RenderFrameState {
     std::unordered_set<Entity> lost_targets;  // cameras already warned of a missing image
     bool needs_full_upload = false;  // a new context knows nothing of the assets
     std::vector<glm::vec3> eyes;     // this frame's cameras, for the range cull
+    std::vector<DrawItem> held_far;  // far meshes a gather lists after its near ones
     std::uint64_t frames = 0;        // extracted
     bool swap_owed = false;          // the last frame waits to be shown (a software GL's)
     CachedQuery<Entity, With<PrimaryWindow>> primary_window;
@@ -378,28 +380,51 @@ void set_material(RenderFrameState& r, MaterialId id, const Material& m) { r.ren
 void remove_material(RenderFrameState& r, MaterialId id) { r.renderer->remove_material(id); }
 namespace {
 
+// Whether a range measured from its origin shows an item `d2` metres squared from an eye. Most
+// of a forest lies well past its range's end: the squared distance, with room for the root's
+// rounding, tells those without one.
+bool shows_at(const VisibilityRange& range, float d2) {
+    const float beyond = range.end_end * range.end_end * 1.0001f;
+    if (range.end_end >= 0.0f && d2 > beyond && beyond < std::numeric_limits<float>::infinity()) return false;
+    return fade_at(range, d2) > 0.0f;
+}
+
 // Whether a camera that draws the world may see the item: its visibility range, when measured
 // from the origin, is judged here, and the renderer tests the rest for each camera.
 bool in_some_range(const RenderFrameState& r, const DrawItem& item) {
     if (item.range && !item.range->use_aabb) {
-        const VisibilityRange& range = *item.range;
         const glm::vec3 at{item.model[3]};
-        // Most of a forest lies well past its range's end: the squared distance, with room for
-        // the root's rounding, tells those without one.
-        const float beyond = range.end_end * range.end_end * 1.0001f;
-        bool seen = false;
+        for (const glm::vec3& eye : r.eyes) {
+            const glm::vec3 d = at - eye;
+            if (shows_at(*item.range, glm::dot(d, d))) return true;
+        }
+        return false;
+    }
+    return true;
+}
+
+// A row with a far twin, measured once from every eye: whether its near mesh and its far one
+// are seen, each by in_some_range's rule for its own band.
+void list_with_far(RenderFrameState& r, const DrawItem& near, const KeptTable::Far& far) {
+    bool near_seen = true, far_seen = far.mesh != 0;
+    if (near.range && !near.range->use_aabb) {
+        const glm::vec3 at{near.model[3]};
+        near_seen = false;
+        bool far_left = far_seen;
+        far_seen = false;
         for (const glm::vec3& eye : r.eyes) {
             const glm::vec3 d = at - eye;
             const float d2 = glm::dot(d, d);
-            if (range.end_end >= 0.0f && d2 > beyond && beyond < std::numeric_limits<float>::infinity()) continue;
-            if (range.fade(std::sqrt(d2)) > 0.0f) {
-                seen = true;
-                break;
-            }
+            near_seen = near_seen || shows_at(*near.range, d2);
+            far_seen = far_seen || (far_left && shows_at(far.range, d2));
+            if (near_seen && (far_seen || !far_left)) break;
         }
-        if (!seen) return false;
     }
-    return true;
+    if (near_seen) r.frame.items.push_back(near);
+    if (!far_seen) return;
+    r.held_far.push_back(near);
+    r.held_far.back().mesh = far.mesh;
+    r.held_far.back().range = far.range;
 }
 
 bool same_item(const DrawItem& a, const DrawItem& b) {
@@ -426,16 +451,19 @@ void bound_spans(KeptTable& t) {
         for (std::size_t row = s * kKeptSpan; row < std::min(n, (s + 1) * kKeptSpan); ++row) {
             if (!t.shown[row]) continue;
             const DrawItem& it = t.items[row];
-            const bool ends = it.range && !it.range->use_aabb && it.range->end_end >= 0.0f &&
-                              it.range->end_end < std::numeric_limits<float>::max();
-            if (!ends) {
+            const auto ends = [](const VisibilityRange& range) {
+                return !range.use_aabb && range.end_end >= 0.0f && range.end_end < std::numeric_limits<float>::max();
+            };
+            // A far twin reaches as far as its own band does.
+            const KeptTable::Far* far = t.far.empty() || t.far[row].mesh == 0 ? nullptr : &t.far[row];
+            if (!it.range || !ends(*it.range) || (far && !ends(far->range))) {
                 span.ends = false;
                 break;
             }
             const glm::vec3 at{it.model[3]};
             span.lo = glm::min(span.lo, at);
             span.hi = glm::max(span.hi, at);
-            span.reach = std::max(span.reach, it.range->end_end);
+            span.reach = std::max({span.reach, it.range->end_end, far ? far->range.end_end : 0.0f});
         }
     }
     t.spans_stale = false;
@@ -469,9 +497,20 @@ void push_kept(RenderFrameState& r, KeptTable& t) {
             }
             if (!near) continue;
         }
-        for (std::size_t row = s * kKeptSpan; row < std::min(n, (s + 1) * kKeptSpan); ++row)
-            if (t.shown[row] && in_some_range(r, t.items[row])) r.frame.items.push_back(t.items[row]);
+        const std::size_t end = std::min(n, (s + 1) * kKeptSpan);
+        if (t.far.empty()) {
+            for (std::size_t row = s * kKeptSpan; row < end; ++row)
+                if (t.shown[row] && in_some_range(r, t.items[row])) r.frame.items.push_back(t.items[row]);
+            continue;
+        }
+        for (std::size_t row = s * kKeptSpan; row < end; ++row)
+            if (t.shown[row]) list_with_far(r, t.items[row], t.far[row]);
     }
+}
+
+void push_held_far(RenderFrameState& r) {
+    r.frame.items.insert(r.frame.items.end(), r.held_far.begin(), r.held_far.end());
+    r.held_far.clear();
 }
 
 std::size_t listed_items(const RenderFrameState& r) { return r.frame.items.size(); }

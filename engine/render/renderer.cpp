@@ -65,13 +65,13 @@ Renderer::Impl::~Impl() {
         glDeleteFramebuffers(1, &h.fbo);
     }
     glDeleteVertexArrays(1, &empty_vao);
-    glDeleteBuffers(1, &instance_vbo);
+    instance_stream.release();
+    command_stream.release();
     for (MeshPool& p : pools) {
         glDeleteVertexArrays(1, &p.vao);
         for (GLuint b : {p.vbo, p.colours, p.uvs, p.ebo})
             if (b) glDeleteBuffers(1, &b);
     }
-    if (indirect_buffer) glDeleteBuffers(1, &indirect_buffer);
     glDeleteBuffers(1, &view_ubo);
     glDeleteTextures(1, &white_tex);
     glDeleteTextures(1, &black_cube);
@@ -114,7 +114,11 @@ std::unique_ptr<Renderer> Renderer::create() {
     if (d.software) log_info("Drawing on a software rasteriser ({}): textures without anisotropic filtering", gl_renderer);
     d.base_instance = epoxy_gl_version() >= 42 || epoxy_has_gl_extension("GL_ARB_base_instance");
     d.multi_draw = d.base_instance && (epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_multi_draw_indirect"));
-    if (d.multi_draw) glGenBuffers(1, &d.indirect_buffer);
+    // A part for each frame the GPU may still be drawing; a software GL has drawn the frame
+    // before last by the time the next begins (its swap waits for it).
+    const std::uint32_t parts = d.software ? 2 : 3;
+    if (d.multi_draw) d.command_stream.create(GL_DRAW_INDIRECT_BUFFER, sizeof(DrawCommand), 64 << 10, parts);
+    d.instance_stream.create(GL_ARRAY_BUFFER, sizeof(GpuInstance), std::size_t(8192) * sizeof(GpuInstance), parts);
     GLuint tm = d.tonemap.id;
     d.tm_scene = glGetUniformLocation(tm, "u_scene");
     d.tm_bloom = glGetUniformLocation(tm, "u_bloom");
@@ -144,7 +148,6 @@ std::unique_ptr<Renderer> Renderer::create() {
     d.q_encode = glGetUniformLocation(q, "u_encode_srgb");
     d.q_color = glGetUniformLocation(q, "u_color");
     glGenVertexArrays(1, &d.empty_vao);
-    glGenBuffers(1, &d.instance_vbo);
     glGenBuffers(1, &d.view_ubo);
     glGenTextures(1, &d.white_tex);
     glBindTexture(GL_TEXTURE_2D, d.white_tex);
@@ -190,6 +193,8 @@ bool Renderer::software() const { return impl_->software; }
 void Renderer::render(const FrameData& frame) {
     Impl& d = *impl_;
     d.stats = {};
+    d.instance_stream.begin_frame(d.frame_index);
+    d.command_stream.begin_frame(d.frame_index);
     d.resolve_items(frame);
     // What a mesh without colours or uvs reads (context state, not the vertex array's).
     glVertexAttrib4f(2, 1.0f, 1.0f, 1.0f, 1.0f);
@@ -231,6 +236,8 @@ void Renderer::render(const FrameData& frame) {
     d.forget_gone_cameras(frame);
     d.read_captures(frame);
     d.hand_out_captures();
+    d.instance_stream.end_frame();
+    d.command_stream.end_frame();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glUseProgram(0);
 }

@@ -54,35 +54,39 @@ struct GpuMesh {
     std::uint64_t index_hash = 0;  // of its index list, shared in the pool by content
 };
 
-// Free ranges of a pool's buffers, first fit, neighbours joined again when given back.
+// Free ranges of a pool's buffers, first fit, neighbours joined again when given back. Kept in
+// a sorted list rather than a tree: a mesh that comes or goes then asks for no memory.
 class RangeAllocator {
 public:
     std::uint32_t capacity() const { return capacity_; }
     std::optional<std::uint32_t> take(std::uint32_t n) {
         for (auto it = free_.begin(); it != free_.end(); ++it) {
-            if (it->second < n) continue;
-            const std::uint32_t at = it->first, left = it->second - n;
-            free_.erase(it);
-            if (left > 0) free_.emplace(at + n, left);
+            if (it->count < n) continue;
+            const std::uint32_t at = it->first;
+            it->first += n;
+            it->count -= n;
+            if (it->count == 0) free_.erase(it);
             return at;
         }
         return std::nullopt;
     }
     void give(std::uint32_t at, std::uint32_t n) {
         if (n == 0) return;
-        auto next = free_.lower_bound(at);
-        if (next != free_.end() && next->first == at + n) {
-            n += next->second;
-            next = free_.erase(next);
+        auto next = std::lower_bound(free_.begin(), free_.end(), at,
+                                     [](const Free& f, std::uint32_t first) { return f.first < first; });
+        const bool joins_prev = next != free_.begin() && std::prev(next)->first + std::prev(next)->count == at;
+        const bool joins_next = next != free_.end() && next->first == at + n;
+        if (joins_prev && joins_next) {
+            std::prev(next)->count += n + next->count;
+            free_.erase(next);
+        } else if (joins_prev) {
+            std::prev(next)->count += n;
+        } else if (joins_next) {
+            next->first = at;
+            next->count += n;
+        } else {
+            free_.insert(next, Free{at, n});
         }
-        if (next != free_.begin()) {
-            auto prev = std::prev(next);
-            if (prev->first + prev->second == at) {
-                prev->second += n;
-                return;
-            }
-        }
-        free_.emplace(at, n);
     }
     void grow(std::uint32_t to) {
         if (to <= capacity_) return;
@@ -91,7 +95,10 @@ public:
     }
 
 private:
-    std::map<std::uint32_t, std::uint32_t> free_;  // first, count
+    struct Free {
+        std::uint32_t first, count;
+    };
+    std::vector<Free> free_;  // by first, none touching another
     std::uint32_t capacity_ = 0;
 };
 
@@ -109,6 +116,13 @@ struct MeshPool {
     };
     std::unordered_multimap<std::uint64_t, IndexList> index_lists;
 };
+
+// Positions and packed normals, one vertex after the other, as the vertex buffer holds them.
+struct GpuVertex {
+    glm::vec3 position;
+    std::uint32_t normal;
+};
+static_assert(sizeof(GpuVertex) == 16);
 
 struct GpuImage {
     GLuint texture = 0, fbo = 0;
@@ -166,6 +180,31 @@ struct DrawCommand {
     GLuint base_instance;
 };
 static_assert(sizeof(DrawCommand) == 20);
+
+// A buffer the frames stream into (instances, draw commands), written in stretches the GPU is
+// done with rather than orphaned at every write: a software GL hands out fresh storage for an
+// orphan, zeroed and faulted in, each time. The buffer is cut into a part for each frame in
+// flight; a frame writes its part from the start, after the fence of the frame that last
+// wrote it, and a frame that outgrows its part makes the buffer bigger (orphaned that once).
+class StreamBuffer {
+public:
+    // `align`: every write starts at a multiple of it (an instance's size, so that a write's
+    // first instance is a whole number).
+    void create(GLenum target, std::size_t align, std::size_t first_part_bytes, std::uint32_t parts);
+    void release();
+    GLuint id() const { return id_; }
+    void begin_frame(std::uint32_t frame);
+    void end_frame();
+    // The offset in bytes that `bytes` of `data` were written to; the buffer is left bound.
+    std::size_t write(const void* data, std::size_t bytes);
+
+private:
+    GLuint id_ = 0;
+    GLenum target_ = 0;
+    std::size_t align_ = 1, part_ = 0, head_ = 0, end_ = 0;
+    std::uint32_t parts_ = 1, current_ = 0;
+    std::vector<GLsync> fences_;  // by part: passed once the frame that wrote it is drawn
+};
 
 // The HDR image a camera draws its world into, with the bloom chain.
 struct ViewTargets {
@@ -243,6 +282,14 @@ struct Renderer::Impl {
     std::unordered_map<MaterialId, gpu::GpuMaterial> materials;
     std::vector<gpu::ShaderEntry> shaders;  // index = id - 1
     std::vector<std::uint8_t> mip_scratch;  // a cube face's smaller levels, kept between uploads
+    // What set_mesh sends of a mesh, kept between uploads for their memory (fill_mesh_scratch),
+    // then placed in a pool or buffers of the mesh's own (place_mesh).
+    std::vector<gpu::GpuVertex> scratch_vertices;
+    std::vector<glm::u16vec4> scratch_colours;
+    std::vector<glm::vec2> scratch_uvs;
+    std::vector<std::uint32_t> scratch_indices;
+    void fill_mesh_scratch(const Mesh& mesh);
+    void place_mesh(MeshId id, const Mesh& mesh);
     gpu::Program standard, standard_shadow, tonemap, bloom_down, bloom_up, quad, ssao, ssao_blur, dof, motion_blur, taa,
         finite;
     // By camera id, for motion blur: the view-projection (without jitter) each camera last drew
@@ -267,7 +314,10 @@ struct Renderer::Impl {
           tm_range = -1, tm_sections = -1;
     GLint bd_threshold = -1, bu_weight = -1;
     GLint q_rect = -1, q_uv = -1, q_size = -1, q_textured = -1, q_encode = -1, q_color = -1, q_flip = -1;
-    GLuint empty_vao = 0, instance_vbo = 0, view_ubo = 0, white_tex = 0, black_cube = 0;
+    GLuint empty_vao = 0, view_ubo = 0, white_tex = 0, black_cube = 0;
+    // Every pass's instances, and each write's first instance in it (upload_instances).
+    gpu::StreamBuffer instance_stream;
+    std::uint32_t instance_base = 0;
     GLuint shadow_tex = 0, shadow_fbo = 0;
     bool reversed_z = false;
     bool software = false;      // the GL rasterises on the CPU
@@ -299,10 +349,21 @@ struct Renderer::Impl {
     std::vector<detail::ResolvedItem> resolved;
     std::vector<detail::WorldBox> boxes;  // of the drawable items, for every pass's culling
     std::vector<std::uint32_t> stretches;  // where each stretch of items of one mesh and material starts
-    // Each item's GPU mesh and material this frame (null when missing).
+    // What a draw reads of a mesh, resolved with its lookups: batches of a frame name thousands
+    // of meshes, one cache miss each at their entries.
+    struct MeshDraw {
+        int pool = -1;
+        GLuint index_count = 0, first_index = 0;
+        GLint base_vertex = 0;
+    };
+    static MeshDraw draw_of(const gpu::GpuMesh& m) {
+        return {m.pool, GLuint(m.index_count), m.first_index, GLint(m.base_vertex)};
+    }
+    // Each item's GPU mesh and material this frame (null when missing), and its mesh's draw.
     struct ItemGpu {
         const gpu::GpuMesh* mesh = nullptr;
         const gpu::GpuMaterial* material = nullptr;
+        MeshDraw draw;
     };
     std::vector<ItemGpu> item_gpu;
     // Last frame's stretches as they resolved, by their place in the list. Most stand where they
@@ -352,74 +413,56 @@ struct Renderer::Impl {
     // (null: the map had none), true until that id is set anew or removed: set_mesh,
     // update_mesh_vertices and remove_mesh forget a mesh; a material is forgotten when it first
     // comes and when it goes (set again in place, its address stands).
-    template <typename V>
-    struct Memo {
-        static constexpr std::size_t kSlots = 16384;
-        std::vector<std::pair<std::uint64_t, const V*>> slots;
-        std::vector<bool> used;
-        static std::size_t slot(std::uint64_t id) { return std::size_t((id * 0x9E3779B97F4A7C15ull) >> 50); }
-        void forget(std::uint64_t id) {
-            const std::size_t k = slot(id);
-            if (!used.empty() && slots[k].first == id) used[k] = false;
-        }
-        template <typename Map>
-        const V* find(const Map& map, std::uint64_t id) {
-            if (used.empty()) {
-                slots.assign(kSlots, {0, nullptr});
-                used.assign(kSlots, false);
-            }
-            const std::size_t k = slot(id);
-            if (used[k] && slots[k].first == id) return slots[k].second;
-            auto it = map.find(id);
-            const V* v = it == map.end() ? nullptr : &it->second;
-            slots[k] = {id, v};
-            used[k] = true;
-            return v;
-        }
+    static constexpr std::size_t kMemoSlots = 16384;
+    static std::size_t memo_slot(std::uint64_t id) { return std::size_t((id * 0x9E3779B97F4A7C15ull) >> 50); }
+    struct MaterialSlot {
+        MaterialId id = 0;
+        const gpu::GpuMaterial* material = nullptr;
+        bool used = false;
     };
-    Memo<gpu::GpuMesh> mesh_memo;
-    Memo<gpu::GpuMaterial> material_memo;
-    // What the culling reads of a mesh, by the mesh memo's slot: thousands of meshes lie all
-    // over the heap, and reaching each one's entry cost more than the rest of the lookup.
-    // A slot holds for the id in `mesh_view_ids`, and is forgotten (set to 0) with the memo's
-    // whenever the mesh is set, changed or removed (forget_mesh).
-    std::vector<PreparedMesh> mesh_views;
-    std::vector<std::uint64_t> mesh_view_ids;  // 0: none in the slot
-    // What a draw reads of a mesh, kept beside its view for the same reason: batches of a
-    // frame name thousands of meshes, one cache miss each at their entries.
-    struct MeshDraw {
-        int pool = -1;
-        GLuint index_count = 0, first_index = 0;
-        GLint base_vertex = 0;
-    };
-    std::vector<MeshDraw> mesh_draws;
-    static MeshDraw draw_of(const gpu::GpuMesh& m) {
-        return {m.pool, GLuint(m.index_count), m.first_index, GLint(m.base_vertex)};
+    std::vector<MaterialSlot> material_slots;
+    const gpu::GpuMaterial* find_material(MaterialId id) {
+        if (material_slots.empty()) material_slots.assign(kMemoSlots, MaterialSlot{});
+        MaterialSlot& s = material_slots[memo_slot(id)];
+        if (s.used && s.id == id) return s.material;
+        auto it = materials.find(id);
+        s = {id, it == materials.end() ? nullptr : &it->second, true};
+        return s.material;
     }
-    MeshDraw mesh_draw(MeshId id, const gpu::GpuMesh& mesh) const {
-        const std::size_t k = Memo<gpu::GpuMesh>::slot(id);
-        if (id != 0 && k < mesh_view_ids.size() && mesh_view_ids[k] == id) return mesh_draws[k];
-        return draw_of(mesh);
+    void forget_material(MaterialId id) {
+        if (material_slots.empty()) return;
+        MaterialSlot& s = material_slots[memo_slot(id)];
+        if (s.id == id) s.used = false;
+    }
+    // A mesh's slot holds all the lookups read of it, the culling's view and the draw beside
+    // its entry, in one line of the cache: thousands of meshes lie all over the heap, and
+    // reaching each one's entry cost more than the rest of the lookup.
+    struct alignas(64) MeshSlot {
+        MeshId id = 0;
+        const gpu::GpuMesh* mesh = nullptr;
+        PreparedMesh view;
+        MeshDraw draw;
+        bool used = false;
+    };
+    std::vector<MeshSlot> mesh_slots;
+    const MeshSlot& find_mesh(MeshId id) {
+        if (mesh_slots.empty()) mesh_slots.assign(kMemoSlots, MeshSlot{});
+        MeshSlot& s = mesh_slots[memo_slot(id)];
+        if (s.used && s.id == id) return s;
+        auto it = meshes.find(id);
+        const gpu::GpuMesh* mesh = it == meshes.end() ? nullptr : &it->second;
+        s.id = id;
+        s.mesh = mesh;
+        s.view = mesh && mesh->index_count > 0 ? PreparedMesh{mesh->aabb, true} : PreparedMesh{};
+        s.draw = mesh ? draw_of(*mesh) : MeshDraw{};
+        s.used = true;
+        return s;
     }
     void forget_mesh(MeshId id) {
         changed_meshes.note(id);
-        mesh_memo.forget(id);
-        const std::size_t k = Memo<gpu::GpuMesh>::slot(id);
-        if (k < mesh_view_ids.size() && mesh_view_ids[k] == id) mesh_view_ids[k] = 0;
-    }
-    const PreparedMesh& mesh_view(MeshId id, const gpu::GpuMesh* mesh) {
-        if (mesh_views.empty()) {
-            mesh_views.assign(Memo<gpu::GpuMesh>::kSlots, PreparedMesh{});
-            mesh_view_ids.assign(Memo<gpu::GpuMesh>::kSlots, 0);
-            mesh_draws.assign(Memo<gpu::GpuMesh>::kSlots, MeshDraw{});
-        }
-        const std::size_t k = Memo<gpu::GpuMesh>::slot(id);
-        if (id == 0 || mesh_view_ids[k] != id) {
-            mesh_views[k] = mesh && mesh->index_count > 0 ? PreparedMesh{mesh->aabb, true} : PreparedMesh{};
-            mesh_draws[k] = mesh ? draw_of(*mesh) : MeshDraw{};
-            mesh_view_ids[k] = id;
-        }
-        return mesh_views[k];
+        if (mesh_slots.empty()) return;
+        MeshSlot& s = mesh_slots[memo_slot(id)];
+        if (s.id == id) s.used = false;
     }
     // The drawable items in batch order, remade each frame by the batch ranking, which keeps
     // its runs' order from frame to frame while their keys stay (see DrawOrder).
@@ -443,7 +486,9 @@ struct Renderer::Impl {
     // GL 4.3's indirect multi-draw: a run of batches on the meshes of one pool in one call.
     bool multi_draw = false;
     std::array<gpu::MeshPool, 4> pools;  // by colours and uvs: see pool() (meshes.cpp)
-    GLuint indirect_buffer = 0;
+    // The multi-draws' commands, and where plan_runs last wrote them, in bytes.
+    gpu::StreamBuffer command_stream;
+    std::size_t command_base = 0;
     std::vector<gpu::DrawCommand> commands;
     // Batches drawn by one call: [begin, end), their commands from `command` on (none: kNoCommand).
     struct Run {
@@ -584,13 +629,12 @@ void Renderer::Impl::plan_runs(std::size_t n, At at, Same same) {
         runs.push_back({i, end, std::uint32_t(commands.size()), mesh.pool});
         for (; i < end; ++i) {
             const auto b = at(i);
-            commands.push_back({b.mesh.index_count, b.count, b.mesh.first_index, b.mesh.base_vertex, b.first});
+            commands.push_back(
+                {b.mesh.index_count, b.count, b.mesh.first_index, b.mesh.base_vertex, instance_base + b.first});
         }
     }
     if (commands.empty()) return;
-    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, indirect_buffer);
-    glBufferData(GL_DRAW_INDIRECT_BUFFER, GLsizeiptr(commands.size() * sizeof(gpu::DrawCommand)), nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_DRAW_INDIRECT_BUFFER, 0, GLsizeiptr(commands.size() * sizeof(gpu::DrawCommand)), commands.data());
+    command_base = command_stream.write(commands.data(), commands.size() * sizeof(gpu::DrawCommand));
 }
 
 }  // namespace eng

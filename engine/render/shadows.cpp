@@ -78,7 +78,8 @@ void Renderer::Impl::shadow_casters(const FrameData& frame, const CameraView& ca
         if (it.range) {
             glm::vec3 at = it.range->use_aabb ? glm::vec3(it.model * glm::vec4(m.aabb.center(), 1))
                                               : glm::vec3(it.model[3]);
-            if (it.range->fade(glm::length(at - eye)) <= 0) continue;
+            const glm::vec3 d = at - eye;
+            if (detail::fade_at(*it.range, glm::dot(d, d)) <= 0) continue;
         }
         // The shadow pass reads no colour or surface value: only the program and, for a hook
         // of our own, the material's block tell casters apart.
@@ -122,7 +123,7 @@ void Renderer::Impl::draw_cascade(const FrameData& frame, const Cascade& cascade
         [&](std::size_t i) {
             const CasterBatch& b = caster_batches[i];
             const Caster& cs = casters[b.caster];
-            return At{mesh_draw(cs.mesh, *item_gpu[cs.item].mesh), b.first, b.count};
+            return At{item_gpu[cs.item].draw, b.first, b.count};
         },
         [&](std::size_t a, std::size_t b) {
             return casters[caster_batches[a].caster].state == casters[caster_batches[b].caster].state;

@@ -228,6 +228,17 @@ void build_draw_lists(const FrameData& frame, const CameraView& camera, float as
     detail::build_draw_lists(frame, camera, aspect, resolved, drawable, out);
 }
 
+namespace {
+
+// Room for `n` and half as many again: lists that grow a little as the island streams in ask
+// for memory seldom, not at every new high.
+template <typename T>
+void make_room(std::vector<T>& v, std::size_t n) {
+    if (v.capacity() < n) v.reserve(n + n / 2);
+}
+
+}  // namespace
+
 void detail::DrawOrder::update(std::span<const ResolvedItem> resolved, const FrameData& frame,
                                std::vector<std::uint32_t>& out, std::span<const std::uint32_t> starts) {
     std::size_t runs = 0;
@@ -237,6 +248,11 @@ void detail::DrawOrder::update(std::span<const ResolvedItem> resolved, const Fra
     moved_.clear();
     // Walked a stretch of equal items at a time: each item alone when no stretches are given.
     const std::size_t stretches = starts.empty() ? resolved.size() : starts.size();
+    make_room(moved_, stretches);
+    make_room(keys_, stretches);
+    make_room(first_, stretches);
+    make_room(count_, stretches);
+    make_room(run_rank_, stretches);
     for (std::size_t s = 0; s < stretches; ++s) {
         const std::uint32_t i = starts.empty() ? std::uint32_t(s) : starts[s];
         const std::uint32_t end =
@@ -276,6 +292,7 @@ void detail::DrawOrder::update(std::span<const ResolvedItem> resolved, const Fra
     // counted into their keys' places in index order, they come out as a sort by key, then run.
     if (!same || order_.size() != runs) {
         unknown_.clear();
+        make_room(unknown_, moved_.size());
         for (const std::uint32_t r : moved_) {
             if (const Slot* s = find(keys_[r]))
                 run_rank_[r] = rank(*s);
@@ -283,7 +300,9 @@ void detail::DrawOrder::update(std::span<const ResolvedItem> resolved, const Fra
                 unknown_.push_back(r);
         }
         if (!unknown_.empty()) rank_new_keys(runs);
+        make_room(place_, ranked_.size() + 1);
         place_.assign(ranked_.size() + 1, 0);
+        make_room(order_, runs);
         for (std::uint32_t r = 0; r < runs; ++r) ++place_[run_rank_[r] + 1];
         for (std::size_t k = 1; k < place_.size(); ++k) place_[k] += place_[k - 1];
         order_.resize(runs);
@@ -291,6 +310,7 @@ void detail::DrawOrder::update(std::span<const ResolvedItem> resolved, const Fra
     }
     std::size_t total = 0;
     for (std::uint32_t r = 0; r < runs; ++r) total += count_[r];
+    make_room(out, total);
     out.resize(total);
     std::uint32_t* at = out.data();
     for (const std::uint32_t r : order_)
@@ -322,6 +342,7 @@ void detail::DrawOrder::fill_table() {
     while (size < ranked_.size() * 2) size *= 2;
     slots_.assign(size, Slot{{}, 0, false});
     rank_of_.clear();
+    make_room(rank_of_, ranked_.size());
     for (std::uint32_t r = 0; r < ranked_.size(); ++r) insert(ranked_[r], r);
 }
 
@@ -337,6 +358,7 @@ void detail::DrawOrder::insert(const Key& key, std::uint32_t rank) {
 // merged into the ranked ones, which keep their order and only move up past the new ones.
 void detail::DrawOrder::rank_new_keys(std::size_t runs) {
     fresh_.clear();
+    make_room(fresh_, unknown_.size());
     for (const std::uint32_t r : unknown_) fresh_.push_back(keys_[r]);
     std::sort(fresh_.begin(), fresh_.end());
     fresh_.erase(std::unique(fresh_.begin(), fresh_.end()), fresh_.end());
@@ -350,10 +372,13 @@ void detail::DrawOrder::rank_new_keys(std::size_t runs) {
         return;
     }
     // Each old rank moves up by the new keys below it.
+    make_room(shift_, ranked_.size());
     shift_.resize(ranked_.size());
+    make_room(fresh_rank_, fresh_.size());
     fresh_rank_.resize(fresh_.size());
+    // The merged list and the ranked one trade places: each keeps room for the next merge.
     merged_.clear();
-    merged_.reserve(ranked_.size() + fresh_.size());
+    make_room(merged_, ranked_.size() + fresh_.size());
     std::size_t f = 0;
     const auto take_fresh = [&] {
         fresh_rank_[f] = std::uint32_t(merged_.size());
@@ -370,6 +395,7 @@ void detail::DrawOrder::rank_new_keys(std::size_t runs) {
         fill_table();  // grown past half full
     } else {
         for (std::uint32_t& r : rank_of_) r += shift_[r];
+        make_room(rank_of_, rank_of_.size() + fresh_.size());
         for (std::size_t k = 0; k < fresh_.size(); ++k) insert(fresh_[k], fresh_rank_[k]);
     }
     std::size_t u = 0;
@@ -424,7 +450,8 @@ void detail::build_draw_lists(const FrameData& frame, const CameraView& camera, 
         if (it.range) {
             glm::vec3 at = it.range->use_aabb ? glm::vec3(it.model * glm::vec4(mesh.aabb.center(), 1))
                                               : glm::vec3(it.model[3]);
-            fade = it.range->fade(glm::length(at - eye));
+            const glm::vec3 d = at - eye;
+            fade = detail::fade_at(*it.range, glm::dot(d, d));
             if (fade <= 0) continue;
         }
         if (is_transparent(resolved[i].material.alpha)) {

@@ -41,62 +41,48 @@ layout(location = 3) in vec4 a_color;
 layout(location = 4) in vec4 a_clip;
 layout(location = 6) in ivec2 a_shape;  // the first texel of its record, its mode
 uniform vec2 u_target;
+uniform vec2 u_shrink;  // the target's share of the viewport, a power of two
 uniform samplerBuffer u_records;
-out vec2 v_local;
-out vec2 v_uv;
-flat out int v_record;
+// Few outputs: a software driver sets up and stores each one for every vertex and triangle.
+out vec4 v_local_uv;  // from the shape's centre; in the atlas
+flat out vec4 v_shape;  // half size, the first texel of its record, its mode
+flat out vec4 v_color;  // linear colour, straight alpha
+flat out vec4 v_clip;
 // What every pixel of a shape reads of its record, read once a vertex.
 flat out vec4 v_radii;
 flat out vec4 v_border;
 flat out vec4 v_flags;
-flat out vec4 v_uv_rect;
-flat out int v_mode;
-flat out vec2 v_half;
-flat out vec4 v_color;
-flat out vec3 v_linear;
-flat out vec4 v_clip;
 void main() {
     vec2 a_screen = a_place.xy;
-    v_local = a_place.zw;
-    v_uv = a_uv_half.xy;
-    v_record = a_shape.x;
-    v_mode = a_shape.y;
-    v_half = a_uv_half.zw;
-    v_color = a_color;
+    v_local_uv = vec4(a_place.zw, a_uv_half.xy);
+    v_shape = vec4(a_uv_half.zw, float(a_shape.x), float(a_shape.y));
     // The shape's one colour made linear here, not once for each of its pixels.
     vec3 c = a_color.rgb;
-    v_linear = mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c));
+    v_color = vec4(mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c)), a_color.a);
     v_clip = a_clip;
     // Text needs only its colour.
     v_radii = vec4(0.0);
     v_border = vec4(0.0);
     v_flags = vec4(0.0);
-    v_uv_rect = vec4(0.0);
     if (a_shape.y != 3) {
         v_radii = texelFetch(u_records, a_shape.x);
         v_border = texelFetch(u_records, a_shape.x + 1);
         v_flags = texelFetch(u_records, a_shape.x + 6);
     }
-    if (a_shape.y == 4) v_uv_rect = texelFetch(u_records, a_shape.x + 7);  // the image's part: min u, min v, max u, max v
-    gl_Position = vec4(a_screen.x / u_target.x * 2.0 - 1.0, 1.0 - a_screen.y / u_target.y * 2.0, 0.0, 1.0);
+    gl_Position = vec4(vec2(a_screen.x / u_target.x * 2.0 - 1.0, 1.0 - a_screen.y / u_target.y * 2.0) * u_shrink, 0.0, 1.0);
 }
 )";
 
 // Colours arrive as straight sRGB; layers are combined premultiplied and linear. MODES holds a
 // bit for each mode (1 << v_mode) that the program draws.
 const char* batch_fragment_body = R"(
-in vec2 v_local;
-in vec2 v_uv;
-flat in int v_record;
-flat in int v_mode;  // 0 box, 1 shadow, 2 outline, 3 text, 4 image
-flat in vec2 v_half;
-flat in vec4 v_color;
-flat in vec3 v_linear;  // v_color's rgb, linear
+in vec4 v_local_uv;
+flat in vec4 v_shape;  // half size, record, mode: 0 box, 1 shadow, 2 outline, 3 text, 4 image
+flat in vec4 v_color;  // linear rgb, straight alpha
 flat in vec4 v_clip;  // min x, min y, max x, max y on screen
 flat in vec4 v_radii;
 flat in vec4 v_border;
 flat in vec4 v_flags;
-flat in vec4 v_uv_rect;
 out vec4 o_color;
 uniform samplerBuffer u_records;
 uniform vec2 u_target;
@@ -113,7 +99,7 @@ vec3 to_srgb(vec3 c) {
 // Straight sRGB to premultiplied linear.
 vec4 premul(vec4 c) { return vec4(to_linear(c.rgb) * c.a, c.a); }
 // The shape's own colour at `alpha`, premultiplied linear.
-vec4 own_colour(float alpha) { return vec4(v_linear * alpha, alpha); }
+vec4 own_colour(float alpha) { return vec4(v_color.rgb * alpha, alpha); }
 vec4 over(vec4 top, vec4 below) { return top + below * (1.0 - top.a); }
 
 float round_box(vec2 p, vec2 half_size, vec4 r) {
@@ -162,7 +148,10 @@ vec4 premul_from_srgb_premul(vec4 c) {
 void main() {
     vec2 frag = vec2(gl_FragCoord.x, u_target.y - gl_FragCoord.y);
     if (frag.x < v_clip.x || frag.y < v_clip.y || frag.x >= v_clip.z || frag.y >= v_clip.w) discard;
-    vec2 p = v_local;
+    vec2 p = v_local_uv.xy;
+    vec2 v_half = v_shape.xy;
+    int v_record = int(v_shape.z);
+    int v_mode = int(v_shape.w);
     vec4 c = vec4(0.0);
     vec4 radii = v_radii, border = v_border, flags = v_flags;
     float blur = flags.x;
@@ -170,7 +159,7 @@ void main() {
     int border_gradient = int(flags.z);
 #if (MODES & 8) != 0
     if (v_mode == 3) {
-        float a = texture(u_atlas, v_uv).a;
+        float a = texture(u_atlas, v_local_uv.zw).a;
         c = own_colour(v_color.a * a);
     } else
 #endif
@@ -178,9 +167,9 @@ void main() {
     if (v_mode == 4) {
         float coverage = clamp(0.5 - round_box(p, v_half, radii), 0.0, 1.0);
         vec2 t = clamp(p / max(v_half * 2.0, vec2(0.0001)) + 0.5, 0.0, 1.0);
-        vec4 uv_rect = v_uv_rect;
+        vec4 uv_rect = texelFetch(u_records, v_record + 7);  // the image's part: min u, min v, max u, max v
         vec4 texel = texture(u_image, mix(uv_rect.xy, uv_rect.zw, t));
-        vec4 tint = vec4(v_linear, v_color.a);
+        vec4 tint = v_color;
         float a = texel.a * tint.a * coverage;
         c = vec4(texel.rgb * tint.rgb * a, a);
     } else
@@ -263,6 +252,7 @@ layout(location = 2) in vec4 a_uv_half;
 layout(location = 3) in vec4 a_color;
 layout(location = 4) in vec4 a_clip;
 uniform vec2 u_target;
+uniform vec2 u_shrink;  // the target's share of the viewport, a power of two
 out vec2 v_local;
 flat out vec2 v_half;
 flat out vec4 v_radii;
@@ -273,7 +263,7 @@ void main() {
     v_half = a_uv_half.zw;
     v_radii = a_color;
     v_clip = a_clip;
-    gl_Position = vec4(a_screen.x / u_target.x * 2.0 - 1.0, 1.0 - a_screen.y / u_target.y * 2.0, 0.0, 1.0);
+    gl_Position = vec4(vec2(a_screen.x / u_target.x * 2.0 - 1.0, 1.0 - a_screen.y / u_target.y * 2.0) * u_shrink, 0.0, 1.0);
 }
 )";
 
@@ -474,11 +464,18 @@ struct UiPainter::Gl {
     struct BatchProgram {
         GLuint id = 0;
         bool tried = false;
-        GLint records = -1, target = -1, encode = -1, atlas = -1, image = -1;
+        GLint records = -1, target = -1, shrink = -1, encode = -1, atlas = -1, image = -1;
     };
     std::array<BatchProgram, all_modes + 1> programs{};  // by the modes they draw
     GLuint bound_program = 0;
     glm::uvec2 target_size{0};
+    // The viewport reaches well past the target on every side: a vertex outside the viewport
+    // sends its whole draw call down a software driver's clipping path, and the HUD's edges,
+    // shadows and sliding panels put vertices a little past the window's. It is the target
+    // grown by a power of two about its centre, so every vertex lands on the very same float
+    // window coordinates and the pixels are the same to the bit.
+    glm::ivec2 max_viewport{0};
+    glm::vec2 shrink{1.0f};  // the target's size over the viewport's
     bool encode_srgb = false;
     // Each batch fills the next of a few buffer sets, so the driver never has to wait for
     // the draws that still read the last one.
@@ -503,11 +500,12 @@ struct UiPainter::Gl {
     std::uint64_t atlas_version = ~0ull;
     glm::uvec2 atlas_size{0};
     std::vector<glm::vec4> records;
+    std::size_t last_record = ~std::size_t(0), last_record_texels = 0;  // this batch's last record
     std::size_t draw_calls = 0, quads = 0;
     bool draws = true;
     struct MaterialProgram {
         GLuint program = 0;  // 0: did not build (reported once)
-        GLint target, encode, time, params, textures[4];
+        GLint target, shrink, encode, time, params, textures[4];
     };
     std::unordered_map<std::string, MaterialProgram> materials;
 
@@ -524,6 +522,7 @@ struct UiPainter::Gl {
     };
     std::vector<Run> runs;  // the first `run_count` are this batch's; the rest keep their memory
     std::size_t run_count = 0;
+    std::size_t widest_run = 0;  // in vertices
     std::vector<Vertex> shape_vertices;
 
     // A text's glyphs as the atlas holds them, kept while the text is drawn: a text that did
@@ -546,6 +545,7 @@ struct UiPainter::Gl {
     // a label whose words change draws from a new layout, and costs no heap for it.
     std::vector<decltype(texts)::node_type> spare_texts;
     static constexpr std::size_t kSpareTexts = 64;
+    static constexpr std::size_t kTextRoom = 64;  // glyphs
     TextQuads& text_entry(const TextLayout* text);
     std::uint64_t draw_count = 0;
     // The kept glyphs of a text shape that holds its layout, when they are still good.
@@ -615,6 +615,7 @@ const UiPainter::Gl::BatchProgram& UiPainter::Gl::program_for(unsigned modes) {
         if (p.id) {
             p.records = glGetUniformLocation(p.id, "u_records");
             p.target = glGetUniformLocation(p.id, "u_target");
+            p.shrink = glGetUniformLocation(p.id, "u_shrink");
             p.encode = glGetUniformLocation(p.id, "u_encode_srgb");
             p.atlas = glGetUniformLocation(p.id, "u_atlas");
             p.image = glGetUniformLocation(p.id, "u_image");
@@ -632,6 +633,7 @@ void UiPainter::Gl::use_program(unsigned modes) {
     glUniform1i(p.image, 1);
     glUniform1i(p.records, 6);
     glUniform2f(p.target, float(target_size.x), float(target_size.y));
+    glUniform2fv(p.shrink, 1, glm::value_ptr(shrink));
     glUniform1i(p.encode, encode_srgb ? 1 : 0);
 }
 
@@ -652,6 +654,9 @@ std::unique_ptr<UiPainter> UiPainter::create() {
     }
     GLint max_texels = 0;
     glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &max_texels);
+    GLint dims[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
+    g.max_viewport = {dims[0], dims[1]};
     g.max_texels = std::size_t(std::max(max_texels, 65536));
     glGenBuffers(1, &g.quad_indices);
     for (Gl::Buffers& b : g.ring) {
@@ -741,6 +746,10 @@ UiPainter::Gl::TextQuads* UiPainter::Gl::text_quads(const UiShape& s, GlyphAtlas
     t.atlas_size = {glyphs.image().width, glyphs.image().height};
     t.used = draw_count;
     t.quads.clear();
+    // Room for a line of some length at once: the entry goes on to hold other texts, and a
+    // longer one would otherwise grow it a little at a time.
+    if (t.quads.capacity() < s.text->glyphs.size())
+        t.quads.reserve(std::max<std::size_t>(s.text->glyphs.size(), kTextRoom));
     const glm::vec2 size(t.atlas_size);
     for (const PlacedGlyph& pg : s.text->glyphs) {
         const AtlasGlyph* ag = glyphs.glyph(*s.font, pg.cp, s.text_style);
@@ -817,7 +826,13 @@ void UiPainter::Gl::begin(const GlyphAtlas& glyphs, glm::uvec2 target_size, bool
     glDisable(GL_SCISSOR_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glViewport(0, 0, GLsizei(target_size.x), GLsizei(target_size.y));
+    // An odd side cannot grow evenly about its centre and keeps to the target.
+    glm::ivec2 size(target_size), grown = size;
+    for (int a = 0; a < 2; ++a)
+        while (size[a] % 2 == 0 && grown[a] <= max_viewport[a] / 2 && grown[a] < 8 * size[a]) grown[a] *= 2;
+    const glm::ivec2 margin = (grown - size) / 2;
+    glViewport(-margin.x, -margin.y, grown.x, grown.y);
+    shrink = glm::vec2(size) / glm::vec2(grown);
     this->target_size = target_size;
     this->encode_srgb = encode_srgb;
     bound_program = 0;
@@ -825,6 +840,7 @@ void UiPainter::Gl::begin(const GlyphAtlas& glyphs, glm::uvec2 target_size, bool
     glBindTexture(GL_TEXTURE_2D, atlas);
     upload_atlas(glyphs);
     records.clear();
+    last_record = ~std::size_t(0);
     run_count = 0;
 }
 
@@ -915,9 +931,29 @@ bool UiPainter::Gl::add_shape(const UiShape& s, const Rect& clip, GlyphAtlas& gl
     }
     out.resize(kept);
     if (out.empty()) return false;
-    if (!material) push_record(records, s, uv_rect);
+    // Text reads nothing of a record; a shape whose record is the last one's again (a route's
+    // dots) reads that one.
+    if (!material && s.kind != UiShape::Kind::Text) {
+        const std::size_t at = records.size();
+        push_record(records, s, uv_rect);
+        const std::size_t n = records.size() - at;
+        if (last_record < at && n == last_record_texels &&
+            std::memcmp(&records[last_record], &records[at], n * sizeof(glm::vec4)) == 0) {
+            records.resize(at);
+            for (Vertex& v : out) v.record = GLint(last_record);
+        } else {
+            last_record = at;
+            last_record_texels = n;
+        }
+    }
     const Cells::Span cells = Cells::span(glm::max(lo, clip.min), glm::min(hi, clip.max), target);
     Run& run = run_for(material ? s.material.get() : nullptr, texture, cells);
+    // A run's list, and the one it swaps with once sent, grows straight to the widest any run
+    // has needed: the runs' shares of the shapes shift from frame to frame.
+    if (const std::size_t need = run.vertices.size() + out.size(); need > run.vertices.capacity()) {
+        widest_run = std::max(widest_run, 2 * need);
+        run.vertices.reserve(widest_run);
+    }
     run.vertices.insert(run.vertices.end(), out.begin(), out.end());
     run.cells.mark(cells);
     run.modes |= 1u << unsigned(shape_mode(s.kind));
@@ -1011,6 +1047,7 @@ void UiPainter::Gl::flush(glm::uvec2 target_size, bool encode_srgb, const UiImag
         }
     }
     records.clear();
+    last_record = ~std::size_t(0);
     run_count = 0;
 }
 
@@ -1021,6 +1058,7 @@ void UiPainter::Gl::draw_material(const Run& run, glm::uvec2 target_size, bool e
     if (!m.program) return;
     glUseProgram(m.program);
     glUniform2f(m.target, float(target_size.x), float(target_size.y));
+    glUniform2fv(m.shrink, 1, glm::value_ptr(shrink));
     glUniform1i(m.encode, encode_srgb ? 1 : 0);
     glUniform1f(m.time, time);
     const auto count = GLsizei(std::min<std::size_t>(material.params.size(), 16));
@@ -1048,6 +1086,7 @@ UiPainter::Gl::MaterialProgram& UiPainter::Gl::material_program(const UiMaterial
         return m;
     }
     m.target = glGetUniformLocation(m.program, "u_target");
+    m.shrink = glGetUniformLocation(m.program, "u_shrink");
     m.encode = glGetUniformLocation(m.program, "u_encode_srgb");
     m.time = glGetUniformLocation(m.program, "u_time");
     m.params = glGetUniformLocation(m.program, "u_params");

@@ -156,6 +156,15 @@ TextLayout layout_text(const Font& font, std::string_view text, const TextStyle&
 
 void TextLayouter::layout(TextLayout& out, const Font& font, std::string_view text, const TextStyle& style,
                           std::optional<float> max_width, std::optional<float> box_width) {
+    // The lists take room for a line of some length at once: a text that changes (a clock, a
+    // speed) then lays out into the room it has instead of growing a little at a time.
+    constexpr std::size_t room = 48;
+    if (cps_.capacity() < room) cps_.reserve(room);
+    if (words_.capacity() < room / 4) words_.reserve(room / 4);
+    if (runs_.capacity() < 4) runs_.reserve(4);
+    if (out.glyphs.capacity() < std::max(room, text.size()))
+        out.glyphs.reserve(std::max(room, text.size()));
+    if (out.lines.capacity() < 4) out.lines.reserve(4);
     decode_utf8(text, cps_);
     split_words(font, style);
     const std::u32string& cps = cps_;

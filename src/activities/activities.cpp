@@ -62,7 +62,8 @@ void refresh_board(eng::Res<eng::Time> time, std::optional<eng::Res<player::Play
                    std::optional<eng::Res<glider::Glider>> glider, std::optional<eng::Res<hideseek::HideSeek>> hideseek,
                    std::optional<eng::Res<fortune::Fortune>> fortune, std::optional<eng::Res<dunk::Dunk>> dunk,
                    std::optional<eng::Res<prizewheel::PrizeWheel>> wheel,
-                   std::optional<eng::Res<treasure::Treasure>> treasure, eng::ResMut<Board> board) {
+                   std::optional<eng::Res<treasure::Treasure>> treasure, eng::ResMut<Board> board,
+                   eng::Local<BoardWork> work) {
     Board& b = *board;
     b.refresh_timer -= time->delta_secs();
     if ((b.refresh_timer > 0.0f && !b.entries.empty()) || !layout || !stats) return;
@@ -96,7 +97,9 @@ void refresh_board(eng::Res<eng::Time> time, std::optional<eng::Res<player::Play
                                .arch = source(arch)};
     // Each attraction shows the journal where it stands once it has been placed.
     JournalViews views;
-    std::vector<Helipad> helipads;
+    BoardWork& kept = *work;
+    std::vector<Helipad>& helipads = kept.pads;
+    helipads.clear();
     pads.each([&](const heli::Pad& pad) {
         if (pad.index < 8) helipads.push_back({std::uint8_t(pad.index), pad.point});
     });
@@ -125,23 +128,26 @@ void refresh_board(eng::Res<eng::Time> time, std::optional<eng::Res<player::Play
     views.fortune = at(fortune, [](const fortune::Fortune& f) { return f.tent; });
     views.dunk = at(dunk, [](const dunk::Dunk& d) { return d.pos; });
     views.wheel = at(wheel, [](const prizewheel::PrizeWheel& w) { return w.position; });
-    TreasureView beachcombing;
+    TreasureView& beachcombing = kept.treasure;
+    beachcombing.bottles.clear();
+    beachcombing.map_chest.reset();
+    beachcombing.beaches.clear();
     if (treasure) {
         const treasure::Treasure& t = **treasure;
         for (const treasure::WashedUp& bottle : t.washed_up) beachcombing.bottles.push_back(bottle.at);
         if (t.current) beachcombing.map_chest = t.current->position;
-        beachcombing.beaches = t.spots;
+        beachcombing.beaches.assign(t.spots.begin(), t.spots.end());
         views.treasure = &beachcombing;
     }
     const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
                                  std::chrono::system_clock::now().time_since_epoch())
                                  .count();
     const std::uint64_t minutes = now > 0 ? std::uint64_t(now) / 60 : 0;
-    std::vector<BoardEntry> rows =
-        board_rows(origin, sources, journal_rows(origin, views, **stats, daily::day_number_at(now), minutes));
+    // The rows are written over the last ones: a line is formatted into the room it had.
+    write_journal_rows(kept.journal, origin, views, **stats, daily::day_number_at(now), minutes);
+    write_board_rows(b.entries, origin, sources, kept.journal);
     b.refresh_timer = kBoardRefreshSeconds;
     b.origin = origin;
-    b.entries = std::move(rows);
 }
 
 std::string distance_text(float metres) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "activities/board.h"
+#include "activities/journal.h"
 #include "common/common.h"
 #include "engine/app.h"
 #include "engine/ecs.h"
@@ -71,6 +72,13 @@ namespace activities {
 // Seconds between two rebuilds of the board.
 inline constexpr float kBoardRefreshSeconds = 0.5f;
 
+// What a rebuild of the board works in, kept from one to the next so that it costs no heap.
+struct BoardWork {
+    std::vector<Helipad> pads;
+    TreasureView treasure;
+    std::vector<BoardEntry> journal;
+};
+
 // Rebuilds the board from where the player is (or the start, without a player) twice a second.
 void refresh_board(eng::Res<eng::Time> time, std::optional<eng::Res<player::PlayerState>> player,
                    eng::Query<const eng::GlobalTransform&> bodies,
@@ -94,7 +102,8 @@ void refresh_board(eng::Res<eng::Time> time, std::optional<eng::Res<player::Play
                    std::optional<eng::Res<glider::Glider>> glider, std::optional<eng::Res<hideseek::HideSeek>> hideseek,
                    std::optional<eng::Res<fortune::Fortune>> fortune, std::optional<eng::Res<dunk::Dunk>> dunk,
                    std::optional<eng::Res<prizewheel::PrizeWheel>> wheel,
-                   std::optional<eng::Res<treasure::Treasure>> treasure, eng::ResMut<Board> board);
+                   std::optional<eng::Res<treasure::Treasure>> treasure, eng::ResMut<Board> board,
+                   eng::Local<BoardWork> work);
 
 // The waypoint's dot on a map picture.
 struct WaypointDot {};

@@ -222,9 +222,9 @@ public:
         at_ = at;
         name_ = name;
     }
-    std::optional<BoardTarget> target() const {
+    std::optional<RowPlace> target() const {
         if (!found_) return std::nullopt;
-        return BoardTarget{at_, std::string(name_)};
+        return RowPlace{at_, name_};
     }
 
 private:
@@ -254,7 +254,7 @@ RowStatus starred(glm::vec3 origin, std::span<const Place> places, std::span<con
             nearest.offer(where(places[i]), places[i].name);
         }
     }
-    return {fmt::format("{}/{} with three stars", done, n), nearest.target()};
+    return {BoardText::format("{}/{} with three stars", done, n), nearest.target()};
 }
 
 glm::vec3 trap_point(const horizon::SpeedTrap& trap) { return trap.position; }
@@ -277,7 +277,7 @@ RowStatus far_towns(glm::vec3 origin, const worldgen::IslandLayout& layout, std:
             nearest.offer(town_point(town), town.name);
         }
     }
-    return {fmt::format("{}/{} {} visited", seen, towns, noun), inside ? nearest.target() : std::nullopt};
+    return {BoardText::format("{}/{} {} visited", seen, towns, noun), inside ? nearest.target() : std::nullopt};
 }
 
 // The first town of a culture.
@@ -287,14 +287,28 @@ const worldgen::Town* first_of_culture(const worldgen::IslandLayout& layout, std
     return it == layout.towns.end() ? nullptr : &*it;
 }
 
-BoardTarget at_town(const worldgen::Town& town) { return {town_point(town), town.name}; }
+RowPlace at_town(const worldgen::Town& town) { return {town_point(town), town.name}; }
 
 }  // namespace
 
+std::ostream& operator<<(std::ostream& out, const BoardText& text) { return out << text.view(); }
+
+void keep_status(BoardEntry& entry, std::string_view line, const std::optional<RowPlace>& target) {
+    if (entry.line != line) entry.line.assign(line);
+    if (!target) {
+        entry.target.reset();
+        return;
+    }
+    if (!entry.target) entry.target.emplace();
+    entry.target->position = target->position;
+    if (entry.target->name != target->name.view()) entry.target->name.assign(target->name.view());
+}
+
 BoardEntry catalogue_entry(std::size_t number, RowStatus status) {
     const RowSpec& spec = ROWS.at(number - 1);
-    return BoardEntry{
-        std::move(status.line), std::move(status.target), spec.title, spec.help, spec.colour, spec.screen};
+    BoardEntry entry{{}, {}, spec.title, spec.help, spec.colour, spec.screen};
+    keep_status(entry, status.line, status.target);
+    return entry;
 }
 
 std::string_view treasure_help(std::uint32_t detector) { return detector == 0 ? kTreasureHelp : kDetectorHelp; }
@@ -307,10 +321,10 @@ RowStatus tasks_status(glm::vec3 origin, std::span<const tasks::Task> list, std:
         ++open;
         if (task.target) nearest.offer(*task.target, task.title);
     }
-    return {fmt::format("{} open, {} done", open, done), nearest.target()};
+    return {BoardText::format("{} open, {} done", open, done), nearest.target()};
 }
 
-RowStatus chaos_status(std::uint32_t best_combo) { return {fmt::format("best combo: {} in a row", best_combo), {}}; }
+RowStatus chaos_status(std::uint32_t best_combo) { return {BoardText::format("best combo: {} in a row", best_combo), {}}; }
 
 RowStatus trials_status(glm::vec3 origin, std::span<const races::RaceTrack> tracks, std::span<const float> best) {
     Nearest nearest(origin);
@@ -322,7 +336,7 @@ RowStatus trials_status(glm::vec3 origin, std::span<const races::RaceTrack> trac
         // Raced or not: going again is what a time trial is for.
         nearest.offer(track.start, track.name);
     }
-    return {fmt::format("{}/{} raced", raced, trials), nearest.target()};
+    return {BoardText::format("{}/{} raced", raced, trials), nearest.target()};
 }
 
 std::optional<RowStatus> speedway_status(std::span<const races::RaceTrack> tracks, std::span<const float> best) {
@@ -330,23 +344,23 @@ std::optional<RowStatus> speedway_status(std::span<const races::RaceTrack> track
                                  [](const races::RaceTrack& t) { return t.slot == races::kSpeedwaySlot; });
     if (it == tracks.end()) return std::nullopt;
     const float lap = best_at(best, races::kSpeedwaySlot);
-    std::string line = lap > 0.0f ? fmt::format("best lap: {:.1f}s", lap) : std::string("not raced yet");
-    return RowStatus{std::move(line), BoardTarget{it->start, it->name}};
+    BoardText line = lap > 0.0f ? BoardText::format("best lap: {:.1f}s", lap) : BoardText("not raced yet");
+    return RowStatus{std::move(line), RowPlace{it->start, it->name}};
 }
 
 RowStatus stunts_status(glm::vec3 origin, std::span<const stunts::StuntSite> sites, std::uint64_t landed) {
     Nearest nearest(origin);
     for (std::size_t i = 0; i < sites.size(); ++i)
         if (((landed >> (i % 64)) & 1) == 0) nearest.offer(sites[i].position, "a stunt jump");
-    return {fmt::format("{}/{} done", bits_below(landed, sites.size()), sites.size()), nearest.target()};
+    return {BoardText::format("{}/{} done", bits_below(landed, sites.size()), sites.size()), nearest.target()};
 }
 
 RowStatus soccer_status(glm::vec3 pitch, std::uint32_t best) {
-    return {fmt::format("best: {} goals", best), BoardTarget{pitch, "the soccer pitch"}};
+    return {BoardText::format("best: {} goals", best), RowPlace{pitch, "the soccer pitch"}};
 }
 
 RowStatus bowling_status(glm::vec3 lane, std::uint32_t best) {
-    return {fmt::format("best: {} pins", best), BoardTarget{lane, "the bowling lane"}};
+    return {BoardText::format("best: {} pins", best), RowPlace{lane, "the bowling lane"}};
 }
 
 RowStatus sneak_in_status(glm::vec3 origin, std::span<const venues::Venue> list) {
@@ -355,17 +369,17 @@ RowStatus sneak_in_status(glm::vec3 origin, std::span<const venues::Venue> list)
     for (const venues::Venue& v : list)
         if (v.barred_for <= 0.0f && venues::index_of(v.kind) < venues::kKinds)
             nearest.offer(v.centre, venues::VENUE_NAMES[venues::index_of(v.kind)]);
-    return {fmt::format("{} places", list.size()), nearest.target()};
+    return {BoardText::format("{} places", list.size()), nearest.target()};
 }
 
 RowStatus wanted_status(const bounty::Bounty& poster, std::optional<glm::vec3> at) {
     if (!poster.target || !at) return {"no poster up right now", {}};
-    return {fmt::format("${} reward", format_thousands(std::int64_t(poster.reward))),
-            BoardTarget{*at, std::string(bounty::bounty_title(poster.title))}};
+    return {BoardText::format("${} reward", format_thousands(std::int64_t(poster.reward))),
+            RowPlace{*at, bounty::bounty_title(poster.title)}};
 }
 
 RowStatus treasure_status(std::uint64_t dug, std::size_t spots) {
-    return {fmt::format("{}/{} dug up", std::popcount(dug), spots), {}};
+    return {BoardText::format("{}/{} dug up", std::popcount(dug), spots), {}};
 }
 
 RowStatus traps_status(glm::vec3 origin, std::span<const horizon::SpeedTrap> traps,
@@ -380,26 +394,26 @@ RowStatus drifts_status(glm::vec3 origin, std::span<const horizon::DriftZone> zo
 
 // Out of the boards the island placed, as the boards' own stamp counts them.
 RowStatus boards_status(std::uint32_t smashed, std::size_t placed) {
-    return {fmt::format("{}/{} smashed", std::popcount(smashed), placed), {}};
+    return {BoardText::format("{}/{} smashed", std::popcount(smashed), placed), {}};
 }
 
 RowStatus barns_status(std::span<const horizon::SitePose> barns, std::uint32_t found) {
-    std::optional<BoardTarget> target;
+    std::optional<RowPlace> target;
     // Not the barn itself: finding it is the game.
     for (std::size_t i = 0; i < barns.size(); ++i) {
         if ((found >> (i % 32)) & 1) continue;
         const float a = kRumourTurn * float(i);
-        target = BoardTarget{{barns[i].x + kRumourDistance * std::cos(a), barns[i].y,
+        target = RowPlace{{barns[i].x + kRumourDistance * std::cos(a), barns[i].y,
                               barns[i].z + kRumourDistance * std::sin(a)},
                              "a rumour of a barn find"};
         break;
     }
-    return {fmt::format("{}/{} found", std::popcount(found), kBarnsToFind), std::move(target)};
+    return {BoardText::format("{}/{} found", std::popcount(found), kBarnsToFind), std::move(target)};
 }
 
 RowStatus arch_status(const desert::ArchSite& arch, std::uint32_t desert) {
     return {(desert & desert::kArchSeen) != 0 ? "been under it" : "not been under it yet",
-            BoardTarget{arch.centre, "Dorvel Arch"}};
+            RowPlace{arch.centre, "Dorvel Arch"}};
 }
 
 RowStatus jobs_status(glm::vec3 origin, std::span<const careers::JobSite> workplaces,
@@ -408,7 +422,7 @@ RowStatus jobs_status(glm::vec3 origin, std::span<const careers::JobSite> workpl
     for (const careers::JobSite& site : workplaces)
         if (const careers::CareerRow* row = careers::career_row(site.career)) nearest.offer(site.pad, row->workplace);
     const careers::CareerRow* on = shift ? careers::career_row(*shift) : nullptr;
-    std::string line = on ? fmt::format("on shift: {}", on->name) : fmt::format("{} workplaces", workplaces.size());
+    BoardText line = on ? BoardText::format("on shift: {}", on->name) : BoardText::format("{} workplaces", workplaces.size());
     return {std::move(line), nearest.target()};
 }
 
@@ -419,7 +433,7 @@ RowStatus sightseeing_status(glm::vec3 origin, std::span<const landmarks::Landma
         for (const landmarks::LandmarkSite& site : sites)
             if (std::size_t(site.kind) == i) nearest.offer(site.position, LANDMARK_NAMES[i]);
     }
-    return {fmt::format("{}/{} seen", std::popcount(seen), kLandmarksToSee), nearest.target()};
+    return {BoardText::format("{}/{} seen", std::popcount(seen), kLandmarksToSee), nearest.target()};
 }
 
 RowStatus cannons_status(glm::vec3 origin, std::span<const landmarks::LandmarkSite> sites, std::uint32_t shots) {
@@ -428,7 +442,7 @@ RowStatus cannons_status(glm::vec3 origin, std::span<const landmarks::LandmarkSi
         if (site.kind == landmarks::LandmarkKind::Cannon) nearest.offer(site.position, "a human cannon");
         if (site.kind == landmarks::LandmarkKind::ZiplineTop) nearest.offer(site.position, "a zipline");
     }
-    return {fmt::format("{} cannon shots", shots), nearest.target()};
+    return {BoardText::format("{} cannon shots", shots), nearest.target()};
 }
 
 RowStatus home_status(glm::vec3 origin, std::span<const homes::HomeForSale> for_sale, std::uint32_t owned) {
@@ -438,13 +452,13 @@ RowStatus home_status(glm::vec3 origin, std::span<const homes::HomeForSale> for_
         if (home.kind >= kinds || ((owned >> home.kind) & 1)) continue;
         nearest.offer(home.pos, homes::HOME_KINDS[home.kind].name);
     }
-    std::optional<BoardTarget> target = nearest.target();
+    std::optional<RowPlace> target = nearest.target();
     if (target) target->name += " (for sale)";
-    return {fmt::format("{}/{} owned", bits_below(owned, kinds), kinds), std::move(target)};
+    return {BoardText::format("{}/{} owned", bits_below(owned, kinds), kinds), std::move(target)};
 }
 
 RowStatus gnomes_status(std::uint64_t found) {
-    return {fmt::format("{}/{} found", std::popcount(found), kGnomesToFind), {}};
+    return {BoardText::format("{}/{} found", std::popcount(found), kGnomesToFind), {}};
 }
 
 RowStatus explore_status(glm::vec3 origin, const worldgen::IslandLayout& layout, std::uint64_t visited) {
@@ -455,14 +469,14 @@ RowStatus explore_status(glm::vec3 origin, const worldgen::IslandLayout& layout,
         nearest.offer({town.centre.x, worldgen::height_at(layout, town.centre.x, town.centre.y), town.centre.y},
                       town.name);
     }
-    return {fmt::format("{}/{} towns visited", bits_below(visited, layout.towns.size()), layout.towns.size()),
+    return {BoardText::format("{}/{} towns visited", bits_below(visited, layout.towns.size()), layout.towns.size()),
             nearest.target()};
 }
 
 RowStatus north_status(glm::vec3 origin, const worldgen::IslandLayout& layout, std::optional<std::uint64_t> visited) {
     const bool inside = hud::map_region_of(origin.x) == kNorthRegion;
     RowStatus status = far_towns(origin, layout, kNorthRegion, visited, "villages", inside);
-    if (!inside && !layout.tunnels.empty()) status.target = BoardTarget{layout.tunnels[0].start, "Dodarudevorevi"};
+    if (!inside && !layout.tunnels.empty()) status.target = RowPlace{layout.tunnels[0].start, "Dodarudevorevi"};
     return status;
 }
 
@@ -470,7 +484,7 @@ RowStatus woods_status(glm::vec3 origin, const worldgen::IslandLayout& layout, s
     const bool inside = hud::map_region_of(origin.x) == kWoodsRegion;
     RowStatus status = far_towns(origin, layout, kWoodsRegion, visited, "towns", inside);
     if (!inside && layout.tunnels.size() > 1)
-        status.target = BoardTarget{layout.tunnels[1].start, "the tunnel to the Woods"};
+        status.target = RowPlace{layout.tunnels[1].start, "the tunnel to the Woods"};
     return status;
 }
 
@@ -479,7 +493,7 @@ RowStatus intercontinental_status(const worldgen::Footprint& strait_airport) {
     // Past the terminal and its apron, across the runway's axis.
     const float k = 0.5f * f.width + 70.0f + 55.0f + 25.0f;
     return {"open all hours",
-            BoardTarget{{f.centre.x - k * f.axis.y, f.level, f.centre.y + k * f.axis.x}, "Dorvel Intercontinental"}};
+            RowPlace{{f.centre.x - k * f.axis.y, f.level, f.centre.y + k * f.axis.x}, "Dorvel Intercontinental"}};
 }
 
 RowStatus tank_status(const worldgen::Footprint& island_airport) {
@@ -488,41 +502,72 @@ RowStatus tank_status(const worldgen::Footprint& island_airport) {
     const float k = 0.5f * f.width + 24.0f;
     const float c = f.axis.x, s = f.axis.y;
     return {"parked, probably",
-            BoardTarget{{f.centre.x - k * s - 92.0f * c, f.level, f.centre.y + k * c - 92.0f * s}, "the tank"}};
+            RowPlace{{f.centre.x - k * s - 92.0f * c, f.level, f.centre.y + k * c - 92.0f * s}, "the tank"}};
 }
 
-RowStatus houses_status(std::size_t built) { return {fmt::format("{} built", built), {}}; }
+RowStatus houses_status(std::size_t built) { return {BoardText::format("{} built", built), {}}; }
 
 RowStatus park_status(const worldgen::IslandLayout& layout, const worldgen::ParkFrame& park) {
     const glm::vec2 c = park.centre;
-    return {"always open", BoardTarget{{c.x, worldgen::height_at(layout, c.x, c.y), c.y}, "the park"}};
+    return {"always open", RowPlace{{c.x, worldgen::height_at(layout, c.x, c.y), c.y}, "the park"}};
 }
 
 RowStatus street_music_status(const worldgen::Town& town) { return {"listen", at_town(town)}; }
 
 RowStatus karnaval_status(const worldgen::Town& town, std::uint32_t danced) {
-    std::string line = danced == 0 ? std::string("not danced in it yet")
-                                   : fmt::format("danced in it {} time{}", danced, danced == 1 ? "" : "s");
+    BoardText line = danced == 0 ? BoardText("not danced in it yet")
+                                   : BoardText::format("danced in it {} time{}", danced, danced == 1 ? "" : "s");
     return {std::move(line), at_town(town)};
 }
 
 RowStatus koningsdag_status(const worldgen::Town& town, std::uint32_t bought) {
-    return {fmt::format("{} bought", bought), at_town(town)};
+    return {BoardText::format("{} bought", bought), at_town(town)};
 }
 
 std::vector<BoardEntry> board_rows(glm::vec3 origin, const BoardSources& from, std::vector<BoardEntry> journal) {
+    std::vector<BoardEntry> rows;
+    write_board_rows(rows, origin, from, journal);
+    return rows;
+}
+
+void write_board_rows(std::vector<BoardEntry>& rows, glm::vec3 origin, const BoardSources& from,
+                      std::span<const BoardEntry> journal) {
     const worldgen::IslandLayout& layout = from.layout;
     const economy::Stats& stats = from.stats;
-    std::vector<BoardEntry> rows;
-    rows.reserve(kRowCount + journal.size());
-    const auto add = [&](std::size_t number, RowStatus status) {
-        rows.push_back(catalogue_entry(number, std::move(status)));
+    if (rows.capacity() < kRowCount + journal.size()) rows.reserve(kRowCount + journal.size());
+    std::size_t count = 0;
+    const auto next = [&]() -> BoardEntry& {
+        if (count == rows.size()) rows.emplace_back();
+        return rows[count++];
+    };
+    const auto add = [&](std::size_t number, const RowStatus& status) {
+        const RowSpec& spec = ROWS.at(number - 1);
+        BoardEntry& e = next();
+        keep_status(e, status.line, status.target);
+        e.title = spec.title;
+        e.help = spec.help;
+        e.colour = spec.colour;
+        e.screen = spec.screen;
     };
 
     add(kTasks,
         from.tasks ? tasks_status(origin, from.tasks->tasks, stats.tasks) : tasks_status(origin, {}, stats.tasks));
     add(kChaos, chaos_status(stats.bestcombo));
-    for (BoardEntry& entry : journal) rows.push_back(std::move(entry));
+    for (const BoardEntry& entry : journal) {
+        BoardEntry& e = next();
+        if (e.line != entry.line) e.line.assign(entry.line);
+        if (!entry.target) {
+            e.target.reset();
+        } else {
+            if (!e.target) e.target.emplace();
+            e.target->position = entry.target->position;
+            if (e.target->name != entry.target->name) e.target->name.assign(entry.target->name);
+        }
+        e.title = entry.title;
+        e.help = entry.help;
+        e.colour = entry.colour;
+        e.screen = entry.screen;
+    }
 
     if (from.races) {
         add(kTimeTrials, trials_status(origin, from.races->tracks, stats.races));
@@ -549,7 +594,7 @@ std::vector<BoardEntry> board_rows(glm::vec3 origin, const BoardSources& from, s
     if (from.homes) add(kHome, home_status(origin, from.homes->for_sale, stats.homes));
     if (from.pastimes) {
         add(kBuriedTreasure, treasure_status(stats.dug, from.pastimes->spots.size()));
-        rows.back().help = treasure_help(stats.detector);
+        rows[count - 1].help = treasure_help(stats.detector);
     }
     if (from.horizon) {
         add(kSpeedTraps, traps_status(origin, from.horizon->traps, stats.traps));
@@ -577,7 +622,7 @@ std::vector<BoardEntry> board_rows(glm::vec3 origin, const BoardSources& from, s
     if (layout.tunnels.size() > 1) add(kWoods, woods_status(origin, layout, visited));
 
     for (std::size_t shop = kFirstShop; shop <= kRowCount; ++shop) add(shop, {});
-    return rows;
+    rows.resize(count);
 }
 
 }  // namespace activities

@@ -2,14 +2,18 @@
 // The things-to-do board's rows: the catalogue of titles, colours and help texts, each row's
 // live line and nearest place as a pure function of where the player stands and what the row
 // reads, and the whole list built from the sources that exist.
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <fmt/format.h>
 #include <glm/glm.hpp>
 
 #include "bounty_state/bounty_state.h"
@@ -34,11 +38,56 @@
 
 namespace activities {
 
+// A line or a place's name held in itself, with room for the longest the board writes (a
+// longer one is cut): the board is made again twice a second and its rows cost no heap.
+class BoardText {
+public:
+    static constexpr std::size_t kRoom = 95;
+    BoardText() = default;
+    BoardText(std::string_view text) : size_(std::uint8_t(std::min(text.size(), kRoom))) {
+        std::copy_n(text.data(), size_, text_.data());
+    }
+    BoardText(const char* text) : BoardText(std::string_view(text)) {}
+    BoardText(const std::string& text) : BoardText(std::string_view(text)) {}
+    BoardText& operator+=(std::string_view more) {
+        const std::size_t n = std::min(more.size(), kRoom - size_);
+        std::copy_n(more.data(), n, text_.data() + size_);
+        size_ = std::uint8_t(size_ + n);
+        return *this;
+    }
+    template <typename... Args>
+    static BoardText format(fmt::format_string<Args...> how, Args&&... args) {
+        BoardText t;
+        t.size_ = std::uint8_t(fmt::format_to_n(t.text_.data(), kRoom, how, std::forward<Args>(args)...).out -
+                               t.text_.data());
+        return t;
+    }
+    std::string_view view() const { return {text_.data(), size_}; }
+    operator std::string_view() const { return view(); }
+    bool empty() const { return size_ == 0; }
+    friend bool operator==(const BoardText& a, std::string_view b) { return a.view() == b; }
+
+private:
+    std::array<char, kRoom> text_{};
+    std::uint8_t size_ = 0;
+};
+std::ostream& operator<<(std::ostream& out, const BoardText& text);
+
+// Where a row's "go there" leads, held in itself.
+struct RowPlace {
+    glm::vec3 position{0.0f};
+    BoardText name;
+};
+
 // A row's live part.
 struct RowStatus {
-    std::string line;
-    std::optional<BoardTarget> target;
+    BoardText line;
+    std::optional<RowPlace> target;
 };
+
+// A row's line and place written into a kept entry: its strings keep their room and are
+// written only when they change.
+void keep_status(BoardEntry& entry, std::string_view line, const std::optional<RowPlace>& target);
 
 // The board's rows by their number in the catalogue, 1 to 35.
 inline constexpr std::size_t kRowCount = 35;
@@ -125,5 +174,8 @@ struct BoardSources {
 
 // The rows in display order, those of the journal page after the first two.
 std::vector<BoardEntry> board_rows(glm::vec3 origin, const BoardSources& sources, std::vector<BoardEntry> journal);
+// The same written over `rows`, whose entries keep their room.
+void write_board_rows(std::vector<BoardEntry>& rows, glm::vec3 origin, const BoardSources& sources,
+                      std::span<const BoardEntry> journal);
 
 }  // namespace activities

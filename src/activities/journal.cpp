@@ -100,40 +100,41 @@ constexpr std::array<JournalRow, kJournalRowCount> kRows{{
      kLavender},
 }};
 
-std::optional<BoardTarget> site(const std::optional<glm::vec3>& at, std::string_view name) {
+std::optional<RowPlace> site(const std::optional<glm::vec3>& at, std::string_view name) {
     if (!at) return std::nullopt;
-    return BoardTarget{*at, std::string(name)};
+    return RowPlace{*at, name};
 }
 
-std::optional<BoardTarget> nearest_of(std::span<const glm::vec3> points, std::string_view name, glm::vec3 origin) {
-    std::optional<BoardTarget> best;
+std::optional<RowPlace> nearest_of(std::span<const glm::vec3> points, std::string_view name, glm::vec3 origin) {
+    const glm::vec3* best = nullptr;
     float best_d = 0.0f;
     for (const glm::vec3& p : points) {
         const float d = glm::distance(p, origin);
-        if (!best || d < best_d) best = BoardTarget{p, std::string(name)}, best_d = d;
+        if (!best || d < best_d) best = &p, best_d = d;
     }
-    return best;
+    if (!best) return std::nullopt;
+    return RowPlace{*best, name};
 }
 
-std::optional<BoardTarget> helicopter_place(const JournalViews& v, const Stats& s, glm::vec3 origin) {
+std::optional<RowPlace> helicopter_place(const JournalViews& v, const Stats& s, glm::vec3 origin) {
     if (s.heli_flights != 0) {
-        std::optional<BoardTarget> best;
+        std::optional<RowPlace> best;
         float best_d = 0.0f;
         for (const Helipad& pad : v.pads) {
             if (pad.number < 32 && ((s.heli_pads >> pad.number) & 1u)) continue;
             const float d = glm::distance(pad.position, origin);
             if (!best || d < best_d)
-                best = BoardTarget{pad.position, fmt::format("landing pad {}", pad.number + 1)}, best_d = d;
+                best = RowPlace{pad.position, BoardText::format("landing pad {}", pad.number + 1)}, best_d = d;
         }
         if (best) return best;
     }
     return site(v.helicopter, "the helicopter");
 }
 
-std::optional<BoardTarget> bottle_place(const JournalViews& v, glm::vec3 origin) {
+std::optional<RowPlace> bottle_place(const JournalViews& v, glm::vec3 origin) {
     if (!v.treasure) return std::nullopt;
     if (auto bottle = nearest_of(v.treasure->bottles, "a bottle", origin)) return bottle;
-    if (v.treasure->map_chest) return BoardTarget{*v.treasure->map_chest, "the X on your treasure map"};
+    if (v.treasure->map_chest) return RowPlace{*v.treasure->map_chest, "the X on your treasure map"};
     return nearest_of(v.treasure->beaches, "a beach (bottles wash up here)", origin);
 }
 
@@ -152,7 +153,7 @@ std::optional<BoardTarget> nearest_place(std::span<const BoardTarget> candidates
 
 std::string count_or_not_yet(std::uint32_t count) { return count == 0 ? "not yet" : std::to_string(count); }
 
-std::string pet_line(const Stats& s, std::uint64_t minutes) {
+BoardText pet_line(const Stats& s, std::uint64_t minutes) {
     if (s.pet_born == 0) return "waiting to meet you";
     // Whole minutes first, so that 21 hours is exactly 30 and not a hair under.
     const auto since = [&](std::uint32_t stamp) { return minutes > stamp ? minutes - stamp : 0; };
@@ -167,7 +168,7 @@ std::string pet_line(const Stats& s, std::uint64_t minutes) {
         mood = "had a good day";
     const std::uint32_t days = s.pet_days;
     const std::string_view size = days <= 2 ? "CALF" : days <= 9 ? "COW" : days <= 29 ? "BIG COW" : "LEGENDARY COW";
-    return fmt::format("{} ({} good day{}, a {})", mood, days, days == 1 ? "" : "s", size);
+    return BoardText::format("{} ({} good day{}, a {})", mood, days, days == 1 ? "" : "s", size);
 }
 
 void mark_journal_screens(std::span<BoardEntry> rows) {
@@ -177,63 +178,67 @@ void mark_journal_screens(std::span<BoardEntry> rows) {
 
 std::vector<BoardEntry> journal_rows(glm::vec3 origin, const JournalViews& v, const Stats& s, std::uint64_t today,
                                      std::uint64_t minutes) {
+    std::vector<BoardEntry> rows;
+    write_journal_rows(rows, origin, v, s, today, minutes);
+    return rows;
+}
+
+void write_journal_rows(std::vector<BoardEntry>& rows, glm::vec3 origin, const JournalViews& v, const Stats& s,
+                        std::uint64_t today, std::uint64_t minutes) {
     std::array<RowStatus, kJournalRowCount> st;
-    st[0].line = fmt::format("{}/{} stamped", std::popcount(passport::stamps_earned(s)), passport::kStampCount);
-    st[1] = {fmt::format("{} flights, {}/{} pads", s.heli_flights, std::popcount(s.heli_pads), kPadCount),
+    st[0].line = BoardText::format("{}/{} stamped", std::popcount(passport::stamps_earned(s)), passport::kStampCount);
+    st[1] = {BoardText::format("{} flights, {}/{} pads", s.heli_flights, std::popcount(s.heli_pads), kPadCount),
              helicopter_place(v, s, origin)};
-    st[2].line = fmt::format("longest conga line {} cows", s.conga_line);
-    st[3].line = fmt::format("longest line {}", s.conga_crowd);
+    st[2].line = BoardText::format("longest conga line {} cows", s.conga_line);
+    st[3].line = BoardText::format("longest line {}", s.conga_crowd);
     st[4].line = pet_line(s, minutes);
-    st[5].line = s.moodle_day == today ? fmt::format("done for today (streak {})", s.moodle_streak)
-                                       : std::string("today's word is waiting");
-    st[6] = {fmt::format("{} games, {} plush things", s.arcade_plays, s.plushies),
+    st[5].line = s.moodle_day == today ? BoardText::format("done for today (streak {})", s.moodle_streak)
+                                       : BoardText("today's word is waiting");
+    st[6] = {BoardText::format("{} games, {} plush things", s.arcade_plays, s.plushies),
              nearest_of(v.arcades, "the arcade", origin)};
-    st[7].line = s.golf_best == 0 ? std::string("not played yet")
-                                  : fmt::format("best round {}, {} hole(s) in one", s.golf_best, s.golf_aces);
-    if (v.golf) st[7].target = BoardTarget{v.golf->position + v.golf->rotation * kGolfTee, "mini golf"};
-    st[8] = {s.coaster_rides == 0 ? std::string("not ridden yet")
-                                  : fmt::format("{} rides, top speed {} km/h", s.coaster_rides, s.coaster_kmh),
+    st[7].line = s.golf_best == 0 ? BoardText("not played yet")
+                                  : BoardText::format("best round {}, {} hole(s) in one", s.golf_best, s.golf_aces);
+    if (v.golf) st[7].target = RowPlace{v.golf->position + v.golf->rotation * kGolfTee, "mini golf"};
+    st[8] = {s.coaster_rides == 0 ? BoardText("not ridden yet")
+                                  : BoardText::format("{} rides, top speed {} km/h", s.coaster_rides, s.coaster_kmh),
              site(v.coaster, "the Zorereduda")};
     st[9] = {
-        fmt::format("bell rung {}, best ducks {}", count_or_not_yet(s.striker_bells), count_or_not_yet(s.gallery_best)),
+        BoardText::format("bell rung {}, best ducks {}", count_or_not_yet(s.striker_bells), count_or_not_yet(s.gallery_best)),
         site(v.fair, "the fair")};
-    st[10] = {fmt::format("{} rides, {} brass rings", s.carousel_rides, s.brass_rings),
+    st[10] = {BoardText::format("{} rides, {} brass rings", s.carousel_rides, s.brass_rings),
               site(v.cowrousel, "the Cow-rousel")};
     st[11] = {s.tramp_bounces == 0
-                  ? std::string("not bounced yet")
-                  : fmt::format("highest {} m, best {} flip(s)", s.tramp_best_height, s.tramp_best_flips),
+                  ? BoardText("not bounced yet")
+                  : BoardText::format("highest {} m, best {} flip(s)", s.tramp_best_height, s.tramp_best_flips),
               site(v.trampolines, "the trampolines")};
-    st[12] = {fmt::format("{} bets, {} winners backed", s.snail_bets, s.snail_wins), site(v.derby, "the Slakkenrace")};
-    st[13] = {fmt::format("{} harvested, {}/6 crops grown", s.garden_harvests, std::popcount(s.garden_kinds)),
+    st[12] = {BoardText::format("{} bets, {} winners backed", s.snail_bets, s.snail_wins), site(v.derby, "the Slakkenrace")};
+    st[13] = {BoardText::format("{} harvested, {}/6 crops grown", s.garden_harvests, std::popcount(s.garden_kinds)),
               site(v.garden, "the volkstuin")};
-    st[14] = {fmt::format("{}/8 constellations", std::popcount(s.constellations)), site(v.telescope, "the telescope")};
-    st[15] = {fmt::format("{} flights, {} tricks", s.kite_flights, s.kite_tricks), site(v.kites, "the kite stall")};
-    st[16] = {fmt::format("{} glides, best {} m", s.glides, s.glide_best), site(v.glider, "the paraglider stand")};
-    st[17] = {fmt::format("{} games, {} won", s.hide_games, s.hide_wins), site(v.hideseek, "hide and seek")};
-    st[18] = {fmt::format("{} bottles, {} chests", s.bottles, s.chests), bottle_place(v, origin)};
-    st[19] = {fmt::format("{} prophecies fulfilled", s.fortunes_true), site(v.fortune, "Madame Dorvela")};
-    st[20] = {fmt::format("{} dunks", s.dunks), site(v.dunk, "the dunk tank")};
+    st[14] = {BoardText::format("{}/8 constellations", std::popcount(s.constellations)), site(v.telescope, "the telescope")};
+    st[15] = {BoardText::format("{} flights, {} tricks", s.kite_flights, s.kite_tricks), site(v.kites, "the kite stall")};
+    st[16] = {BoardText::format("{} glides, best {} m", s.glides, s.glide_best), site(v.glider, "the paraglider stand")};
+    st[17] = {BoardText::format("{} games, {} won", s.hide_games, s.hide_wins), site(v.hideseek, "hide and seek")};
+    st[18] = {BoardText::format("{} bottles, {} chests", s.bottles, s.chests), bottle_place(v, origin)};
+    st[19] = {BoardText::format("{} prophecies fulfilled", s.fortunes_true), site(v.fortune, "Madame Dorvela")};
+    st[20] = {BoardText::format("{} dunks", s.dunks), site(v.dunk, "the dunk tank")};
     st[21] = {
-        s.wheel_day == today ? std::string("spun today: come back tomorrow") : std::string("today's spin is waiting"),
+        s.wheel_day == today ? BoardText("spun today: come back tomorrow") : BoardText("today's spin is waiting"),
         site(v.wheel, "Het Rad")};
-    st[22].line = fmt::format("{}/{} yours", records::records_held(s), records::kRecordCount);
-    st[23].line = fmt::format("{} built, {} lost to the sea", s.sandcastles, s.sandcastles_lost);
-    st[24].line = fmt::format("{} followers, {} posts", s.followers, s.dg_posts);
-    st[25].line = fmt::format("{} storms, {} pots of gold", s.storms, s.pots_of_gold);
+    st[22].line = BoardText::format("{}/{} yours", records::records_held(s), records::kRecordCount);
+    st[23].line = BoardText::format("{} built, {} lost to the sea", s.sandcastles, s.sandcastles_lost);
+    st[24].line = BoardText::format("{} followers, {} posts", s.followers, s.dg_posts);
+    st[25].line = BoardText::format("{} storms, {} pots of gold", s.storms, s.pots_of_gold);
 
-    std::vector<BoardEntry> rows;
-    rows.reserve(kJournalRowCount);
+    rows.resize(kJournalRowCount);
     for (std::size_t i = 0; i < kJournalRowCount; ++i) {
-        BoardEntry e;
-        e.line = std::move(st[i].line);
-        e.target = std::move(st[i].target);
+        BoardEntry& e = rows[i];
+        keep_status(e, st[i].line, st[i].target);
         e.title = kRows[i].title;
         e.help = kRows[i].help;
         e.colour = kRows[i].colour;
-        rows.push_back(std::move(e));
+        e.screen = BoardEntry::kNoScreen;
     }
     mark_journal_screens(rows);
-    return rows;
 }
 
 }  // namespace activities

@@ -10,6 +10,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "activities/board.h"
 #include "economy/economy.h"
 #include "waypoint/waypoint.h"
 
@@ -47,12 +48,15 @@ std::optional<BoardTarget> nearest_place(std::span<const BoardTarget> candidates
 // The count, or "not yet" for 0.
 std::string count_or_not_yet(std::uint32_t count);
 // BESSIE's line at `minutes` since 1970.
-std::string pet_line(const economy::Stats& stats, std::uint64_t minutes);
+BoardText pet_line(const economy::Stats& stats, std::uint64_t minutes);
 // Points the passport and the records rows at the journal screen.
 void mark_journal_screens(std::span<BoardEntry> rows);
 
 // The 26 rows, on `today` (days since 1970) at `minutes` (minutes since 1970).
 std::vector<BoardEntry> journal_rows(glm::vec3 origin, const JournalViews& views, const economy::Stats& stats,
                                      std::uint64_t today, std::uint64_t minutes);
+// The same written over `rows`, whose entries keep their room.
+void write_journal_rows(std::vector<BoardEntry>& rows, glm::vec3 origin, const JournalViews& views,
+                        const economy::Stats& stats, std::uint64_t today, std::uint64_t minutes);
 
 }  // namespace activities

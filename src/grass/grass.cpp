@@ -11,6 +11,8 @@ namespace {
 
 // Cells built per frame: bounds the frame's work, the ring order puts the nearest first.
 constexpr std::size_t kBuildBudget = 8;
+// Dropped cells whose entries wait for new ones: more than the cells round the player.
+constexpr std::size_t kSpareCells = 256;
 // Cells are kept this much beyond the radius, so the edge does not flicker in and out.
 constexpr float kDropMargin = 18.0f;
 constexpr int kAttempts = 57;
@@ -102,12 +104,16 @@ float grass_radius(std::uint8_t graphics_level) {
     return std::min(kRadii[std::min<std::uint8_t>(graphics_level, 3)], 75.0f);
 }
 
-std::vector<Cell> cells_to_build(glm::vec2 focus, float radius,
-                                 const std::unordered_map<Cell, std::optional<eng::Entity>, CellHash>& built,
-                                 std::size_t budget) {
+std::vector<Cell> cells_to_build(glm::vec2 focus, float radius, const CellMap& built, std::size_t budget) {
     std::vector<Cell> out;
+    cells_to_build(focus, radius, built, budget, out);
+    return out;
+}
+
+void cells_to_build(glm::vec2 focus, float radius, const CellMap& built, std::size_t budget, std::vector<Cell>& out) {
+    out.clear();
     // A focus off the map (a camera gone NaN) grows nothing: its cell has no integer number.
-    if (budget == 0 || !std::isfinite(focus.x) || !std::isfinite(focus.y) || !std::isfinite(radius)) return out;
+    if (budget == 0 || !std::isfinite(focus.x) || !std::isfinite(focus.y) || !std::isfinite(radius)) return;
     const auto ci = static_cast<std::int32_t>(std::floor(focus.x / cell_size));
     const auto ck = static_cast<std::int32_t>(std::floor(focus.y / cell_size));
     const auto rings = static_cast<std::int32_t>(std::ceil(radius / cell_size));
@@ -118,11 +124,10 @@ std::vector<Cell> cells_to_build(glm::vec2 focus, float radius,
                 const Cell c{ci + a, ck + b};
                 if (glm::distance(focus, cell_centre(c)) > radius || built.contains(c)) continue;
                 out.push_back(c);
-                if (out.size() == budget) return out;
+                if (out.size() == budget) return;
             }
         }
     }
-    return out;
 }
 
 bool cell_is_far(Cell cell, glm::vec2 focus, float radius) {
@@ -168,10 +173,24 @@ void update_grass(eng::Query<const eng::GlobalTransform&, eng::With<common::Main
     const glm::vec3 eye = camera->translation();
     const glm::vec2 focus{eye.x, eye.z};
     const float radius = grass_radius(settings ? (*settings)->graphics : settings::Settings{}.graphics);
-    for (const Cell cell : cells_to_build(focus, radius, state.cells, kBuildBudget)) {
+    // A dropped cell's entry is kept for the next new one.
+    const auto file = [&](Cell cell, std::optional<eng::Entity> e) {
+        if (state.spare.empty()) {
+            state.cells.emplace(cell, e);
+            return;
+        }
+        CellMap::node_type node = std::move(state.spare.back());
+        state.spare.pop_back();
+        node.key() = cell;
+        node.mapped() = e;
+        state.cells.insert(std::move(node));
+    };
+    if (state.to_build.capacity() < kBuildBudget) state.to_build.reserve(kBuildBudget);
+    cells_to_build(focus, radius, state.cells, kBuildBudget, state.to_build);
+    for (const Cell cell : state.to_build) {
         const meshgen::MeshBuilder mesh = grow_cell(**layout, (*colours)->colours, *no_grass, cell);
         if (mesh.indices.empty()) {
-            state.cells.emplace(cell, std::nullopt);
+            file(cell, std::nullopt);
             continue;
         }
         eng::Mesh tufts = meshgen::finish_mesh(mesh);
@@ -180,13 +199,18 @@ void update_grass(eng::Query<const eng::GlobalTransform&, eng::With<common::Main
                                   .spawn(eng::Name{"Grass"}, eng::Mesh3d{meshes->add(std::move(tufts))},
                                          eng::MeshMaterial3d<wind::WindMaterial>{*state.material}, eng::Transform{})
                                   .id();
-        state.cells.emplace(cell, e);
+        file(cell, e);
     }
-    std::erase_if(state.cells, [&](const auto& entry) {
-        if (!cell_is_far(entry.first, focus, radius)) return false;
-        if (entry.second) commands.entity(*entry.second).despawn();
-        return true;
-    });
+    if (state.spare.capacity() < kSpareCells) state.spare.reserve(kSpareCells);
+    for (auto it = state.cells.begin(); it != state.cells.end();) {
+        if (!cell_is_far(it->first, focus, radius)) {
+            ++it;
+            continue;
+        }
+        if (it->second) commands.entity(*it->second).despawn();
+        auto node = state.cells.extract(it++);
+        if (state.spare.size() < kSpareCells) state.spare.push_back(std::move(node));
+    }
 }
 
 void GrassPlugin::build(eng::App& app) const {

@@ -40,10 +40,16 @@ struct CellHash {
 
 glm::vec2 cell_centre(Cell c);
 
+using CellMap = std::unordered_map<Cell, std::optional<eng::Entity>, CellHash>;
+
 struct GrassCells {
     std::optional<eng::Handle<wind::WindMaterial>> material;  // shared by every cell
     // Every cell built and not yet dropped; none when the cell grew nothing.
-    std::unordered_map<Cell, std::optional<eng::Entity>, CellHash> cells;
+    CellMap cells;
+    // Kept from frame to frame, so that walking on over bare ground costs no heap: this
+    // frame's cells to build, and the entries of dropped cells waiting for new ones.
+    std::vector<Cell> to_build;
+    std::vector<CellMap::node_type> spare;
 };
 
 // A rectangle turned by `angle` about its centre.
@@ -67,9 +73,9 @@ float grass_radius(std::uint8_t graphics_level);
 
 // The cells to build this frame around `focus`: in square rings from the centre cell,
 // those whose centre lies within `radius` and that are not in `built`, at most `budget`.
-std::vector<Cell> cells_to_build(glm::vec2 focus, float radius,
-                                 const std::unordered_map<Cell, std::optional<eng::Entity>, CellHash>& built,
-                                 std::size_t budget);
+std::vector<Cell> cells_to_build(glm::vec2 focus, float radius, const CellMap& built, std::size_t budget);
+// The same into `out`, whose storage is kept.
+void cells_to_build(glm::vec2 focus, float radius, const CellMap& built, std::size_t budget, std::vector<Cell>& out);
 
 // Whether a built cell is far enough from `focus` to drop (18 m beyond the radius).
 bool cell_is_far(Cell cell, glm::vec2 focus, float radius);

@@ -86,6 +86,7 @@ struct WalkScratch {
     std::vector<PendingLine> due;
     float next_overheard_at = 0.0f;
     eng::QueryFilter rays;
+    eng::QueryRegion probe;  // what the walker probing now can meet
 };
 
 // Everybody walking the streets on their own; people whom other modules steer (officers and

@@ -26,11 +26,13 @@ constexpr float kRainHurry = 1.45f;
 constexpr std::uint32_t kRainSalt = 0x0b1077a5;
 constexpr float kProbePeriod = 0.25f;
 constexpr float kProbeReach = 2.0f;
+constexpr float kProbeSlack = 0.05f;  // m round a probe's rays that its gathered region reaches
 constexpr std::uint32_t kProbeLayers = 0x13;  // ground, buildings and people
 constexpr std::uint32_t kKerbLayers = 0x11;   // ground and people
 constexpr float kSteep = 0.6f;                // a surface this upright blocks the way
 constexpr std::array<float, 8> kDetourAngles{0.6f, -0.6f, 1.2f, -1.2f, 1.9f, -1.9f, 2.6f, -2.6f};
 constexpr float kPersonalSpace = 1.1f;
+constexpr float kSpaceCheck = kPersonalSpace + 0.1f;
 constexpr float kAcceleration = 20.0f;
 constexpr float kCapsuleCentre = 0.83f;
 
@@ -73,11 +75,19 @@ void exclude_only(eng::QueryFilter& filter, eng::Entity e) {
         filter.excluded.assign(1, e);
 }
 
+// What a probe's rays from `from` can reach, gathered once for all of them: each ray then looks
+// only among it and answers what it would alone, instead of walking the whole broadphase twice
+// (its start, then its way).
+void gather_probe(const Frame& fr, glm::vec3 from) {
+    fr.scratch.rays.mask = kProbeLayers;
+    const glm::vec3 reach(kProbeReach + kProbeSlack, kProbeSlack, kProbeReach + kProbeSlack);
+    fr.physics.gather_region(from - reach, from + reach, fr.scratch.rays, false, fr.scratch.probe);
+}
+
 bool blocked(const Frame& fr, glm::vec3 from, glm::vec2 w) {
     if (w == glm::vec2(0.0f)) return false;
-    fr.scratch.rays.mask = kProbeLayers;
     const std::optional<eng::RayHit> hit =
-        fr.physics.raycast(from, glm::vec3(w.x, 0.0f, w.y), kProbeReach, fr.scratch.rays, true);
+        fr.physics.raycast(fr.scratch.probe, from, glm::vec3(w.x, 0.0f, w.y), kProbeReach, fr.scratch.rays, true);
     return hit && hit->normal.y <= kSteep;
 }
 
@@ -141,6 +151,7 @@ float walking_speed(const Frame& fr, eng::Entity e, glm::vec2 p, float t, const 
 void probe_obstacles(Frame& fr, glm::vec3 p3, glm::vec2 w, Pedestrian& ped, PedNav& nav) {
     nav.probe_timer = kProbePeriod;
     const glm::vec3 from = p3 + glm::vec3(0.0f, 0.2f, 0.0f);
+    gather_probe(fr, from);
     if (w != glm::vec2(0.0f) && blocked(fr, from, w)) {
         for (const float angle : kDetourAngles) {
             if (blocked(fr, from, turned(w, angle))) continue;
@@ -163,6 +174,9 @@ glm::vec2 spacing(const Frame& fr, eng::Entity e, glm::vec2 p) {
     for (const Person& other : fr.scratch.people) {
         if (other.entity == e) continue;
         const glm::vec2 rel = p - flat(other.position);
+        // Farther along either axis than this, it is farther than arm's length too: the length
+        // need not be taken.
+        if (!(std::abs(rel.x) <= kSpaceCheck && std::abs(rel.y) <= kSpaceCheck)) continue;
         const float d = glm::length(rel);
         if (d > 0.01f && d < kPersonalSpace) push += rel / d * ((kPersonalSpace - d) * 2.2f);
     }
