@@ -2,6 +2,9 @@
 // built per site because the words and colours differ, and a static body of boxes.
 #include <array>
 #include <cmath>
+#include <span>
+#include <string>
+#include <utility>
 
 #include "landmarks/helpers.h"
 #include "landmarks/spawners.h"
@@ -161,26 +164,34 @@ std::string welcome_sign_name(const LandmarkSite& site) {
 std::span<const BodyBox> billboard_boxes() { return kBillboardBoxes; }
 std::span<const BodyBox> welcome_sign_boxes() { return kWelcomeBoxes; }
 
+namespace {
+
+// A board drawn near and, past its switch, as its far twin from the same builder.
+eng::Entity spawn_board(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes,
+                        const eng::Handle<eng::StandardMaterial>& white, const LandmarkSite& site, std::size_t index,
+                        std::string name, std::span<const BodyBox> boxes,
+                        meshgen::MeshBuilder (*build)(const LandmarkSite&, std::size_t, meshgen::Detail)) {
+    const eng::Handle<eng::Mesh> mesh = add_drawn(meshes, build(site, index, meshgen::Detail::Near));
+    const eng::Entity e =
+        spawn_static_landmark(commands, std::move(name), mesh, white, site.position, site_rotation(site.yaw), boxes);
+    commands.entity(e).insert(
+        eng::FarMesh{add_drawn(meshes, build(site, index, meshgen::Detail::Far)), kBoardFarFrom, kBoardFarMargin});
+    return e;
+}
+
+}  // namespace
+
 eng::Entity spawn_billboard(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes,
                             const eng::Handle<eng::StandardMaterial>& white, const LandmarkSite& site,
                             std::size_t index) {
-    const eng::Handle<eng::Mesh> mesh = add_drawn(meshes, billboard_mesh(site, index));
-    const eng::Entity e = spawn_static_landmark(commands, billboard_name(site), mesh, white, site.position,
-                                                site_rotation(site.yaw), billboard_boxes());
-    commands.entity(e).insert(eng::FarMesh{add_drawn(meshes, billboard_mesh(site, index, meshgen::Detail::Far)),
-                                           kBoardFarFrom, kBoardFarMargin});
-    return e;
+    return spawn_board(commands, meshes, white, site, index, billboard_name(site), billboard_boxes(), billboard_mesh);
 }
 
 eng::Entity spawn_welcome_sign(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes,
                                const eng::Handle<eng::StandardMaterial>& white, const LandmarkSite& site,
                                std::size_t index) {
-    const eng::Handle<eng::Mesh> mesh = add_drawn(meshes, welcome_sign_mesh(site, index));
-    const eng::Entity e = spawn_static_landmark(commands, welcome_sign_name(site), mesh, white, site.position,
-                                                site_rotation(site.yaw), welcome_sign_boxes());
-    commands.entity(e).insert(eng::FarMesh{add_drawn(meshes, welcome_sign_mesh(site, index, meshgen::Detail::Far)),
-                                           kBoardFarFrom, kBoardFarMargin});
-    return e;
+    return spawn_board(commands, meshes, white, site, index, welcome_sign_name(site), welcome_sign_boxes(),
+                       welcome_sign_mesh);
 }
 
 }  // namespace landmarks
