@@ -300,7 +300,7 @@ TEST(SiteSearch, StowedPiecesBlockAsStaticBodiesDoAndWhatMovesOnlyWhenCounted) {
 
 // The standing pieces are filed once for every search that keeps them: one that moved is filed
 // again where it stands, and all of them once one went or came. A kept filing answers as a
-// fresh one would.
+// fresh one would, and while nothing came or went only what changed is looked at.
 TEST(SiteSearch, AKeptFilingServesTheNextSearchAndFollowsWhatMovesGoesOrComes) {
     test::HeadlessApp app;
     entry::add_game_physics(app);
@@ -330,27 +330,28 @@ TEST(SiteSearch, AKeptFilingServesTheNextSearchAndFollowsWhatMovesGoesOrComes) {
                         }
                     }));
     const auto filings = [&] { return w.resource<site_search::KeptStanding>()->filings; };
+    const auto gatherings = [&] { return w.resource<site_search::KeptStanding>()->gatherings; };
     struct Step {
         std::function<void()> change;
         std::vector<bool> blocked;
-        std::uint64_t filings;
+        std::uint64_t filings, gatherings;
         const char* what;
     };
     const std::vector<Step> steps{
-        {[] {}, {true, true, false, false}, 1, "the first search files"},
-        {[] {}, {true, true, false, false}, 1, "nothing changed: the filing stands"},
-        {[&] { w.insert(tree, Tagged{}); }, {true, true, false, false}, 1, "the same pieces in another order"},
-        {[&] { w.get_mut<eng::Transform>(tree)->translation.x = 40.0f; }, {true, false, true, false}, 1,
+        {[] {}, {true, true, false, false}, 1, 1, "the first search files"},
+        {[] {}, {true, true, false, false}, 1, 1, "nothing changed: the filing stands"},
+        {[&] { w.insert(tree, Tagged{}); }, {true, true, false, false}, 1, 1, "the same pieces in another order"},
+        {[&] { w.get_mut<eng::Transform>(tree)->translation.x = 40.0f; }, {true, false, true, false}, 1, 1,
          "a tree moved: filed again where it stands"},
-        {[&] { w.get_mut<eng::Transform>(tree)->translation.x = 40.3f; }, {true, false, true, false}, 1,
+        {[&] { w.get_mut<eng::Transform>(tree)->translation.x = 40.3f; }, {true, false, true, false}, 1, 1,
          "a tree nudged within its cells"},
-        {[&] { w.despawn(lamp); }, {false, false, true, false}, 2, "the lamp went"},
+        {[&] { w.despawn(lamp); }, {false, false, true, false}, 2, 2, "the lamp went"},
         {[&] {
              w.spawn(props::StreetProp{0}, eng::Transform::from_xyz(60.0f, 0.0f, 0.0f),
                      props::StreetBody{eng::Collider::cylinder(0.1f, 5.6f), eng::RigidBody::Static});
          },
-         {false, false, true, true}, 3, "a lamp came"},
-        {[] {}, {false, false, true, true}, 3, "and stands again"},
+         {false, false, true, true}, 3, 3, "a lamp came"},
+        {[] {}, {false, false, true, true}, 3, 3, "and stands again"},
     };
     for (const Step& s : steps) {
         s.change();
@@ -358,6 +359,7 @@ TEST(SiteSearch, AKeptFilingServesTheNextSearchAndFollowsWhatMovesGoesOrComes) {
         EXPECT_EQ(kept_blocked, s.blocked) << s.what;
         EXPECT_EQ(fresh_blocked, s.blocked) << s.what;
         EXPECT_EQ(filings(), s.filings) << s.what;
+        EXPECT_EQ(gatherings(), s.gatherings) << s.what;
     }
 }
 

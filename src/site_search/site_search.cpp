@@ -203,12 +203,48 @@ namespace {
 // Every standing piece, in the queries' order.
 template <class Add>
 void gather(Furniture& furniture, Trunks& trunks, const Add& add) {
-    furniture.each([&](eng::Entity e, const props::StreetProp& p, const eng::Transform& t) {
-        add(e, street_piece(static_cast<props::StreetKind>(p.kind), t.translation));
+    furniture.each([&](eng::Entity e, eng::Ref<props::StreetProp> p, eng::Ref<eng::Transform> t) {
+        add(e, street_piece(static_cast<props::StreetKind>(p->kind), t->translation));
     });
-    trunks.each([&](eng::Entity e, const props::TrunkBody& trunk, const eng::Transform& t) {
-        if (trunk.radius > 0.0f && trunk.height > 0.0f) add(e, trunk_piece(trunk, t));
+    trunks.each([&](eng::Entity e, eng::Ref<props::TrunkBody> trunk, eng::Ref<eng::Transform> t) {
+        if (trunk->radius > 0.0f && trunk->height > 0.0f) add(e, trunk_piece(*trunk, *t));
     });
+}
+
+// The pieces of the rows changed since tick `since`, with their count of rows; false as soon as
+// one is no filed piece (it came, or a trunk took or lost its round): only a gathering tells.
+bool changed_pieces(Furniture& furniture, Trunks& trunks, KeptStanding& kept, eng::Tick since, std::size_t& rows) {
+    const eng::Tick now = furniture.this_run();
+    bool known = true;
+    const auto note = [&](eng::Entity e, const Piece* p) {
+        const std::uint32_t at = e.index < kept.place_of.size() ? kept.place_of[e.index] : 0;
+        if (!p || at == 0 || kept.entities[at - 1] != e) {
+            known = false;
+            return;
+        }
+        if (std::memcmp(&kept.pieces[at - 1], p, sizeof(Piece)) != 0) kept.moved.emplace_back(at - 1, *p);
+    };
+    rows = 0;
+    furniture.each([&](eng::Entity e, eng::Ref<props::StreetProp> p, eng::Ref<eng::Transform> t) {
+        ++rows;
+        if (!known || !(eng::tick_is_newer(p.last_changed(), since, now) || eng::tick_is_newer(t.last_changed(), since, now)))
+            return;
+        const Piece piece = street_piece(static_cast<props::StreetKind>(p->kind), t->translation);
+        note(e, &piece);
+    });
+    trunks.each([&](eng::Entity e, eng::Ref<props::TrunkBody> trunk, eng::Ref<eng::Transform> t) {
+        ++rows;
+        if (!known ||
+            !(eng::tick_is_newer(trunk.last_changed(), since, now) || eng::tick_is_newer(t.last_changed(), since, now)))
+            return;
+        if (!(trunk->radius > 0.0f && trunk->height > 0.0f)) {
+            note(e, nullptr);
+            return;
+        }
+        const Piece piece = trunk_piece(*trunk, *t);
+        note(e, &piece);
+    });
+    return known;
 }
 
 constexpr std::uint32_t kMostKeptIndex = 1u << 26;  // past any real world's entities
@@ -233,6 +269,24 @@ Standing standing(Furniture& furniture, Trunks& trunks) {
 
 const Standing& standing(Furniture& furniture, Trunks& trunks, KeptStanding& kept) {
     const std::uint64_t search = ++kept.searches;
+    const eng::Tick now = furniture.this_run();
+    kept.moved.clear();
+    // As many rows as last time and none of them new: nothing came or went, and only what
+    // changed since can have moved.
+    std::size_t rows = 0;
+    if (kept.filed && changed_pieces(furniture, trunks, kept, kept.asked, rows) && rows == kept.rows &&
+        kept.moved.size() <= kMostMoved) {
+        for (const auto& [at, p] : kept.moved) {
+            kept.pieces[at] = p;
+            kept.standing.move(at, p);
+        }
+        kept.moved.clear();
+        kept.asked = now;
+        return kept.standing;
+    }
+    kept.asked = now;
+    kept.rows = furniture.count() + trunks.count();
+    ++kept.gatherings;
     kept.fresh_entities.clear();
     kept.fresh_pieces.clear();
     kept.moved.clear();

@@ -35,9 +35,10 @@ inline bool level_enough(float lowest, float highest, float limit) { return !(hi
 
 // What a search reads to know the island as placed.
 using Ground = eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>>;
+// Read with their change ticks: a kept filing asks only what changed since it was last asked.
 using Furniture =
-    eng::Query<eng::Entity, const props::StreetProp&, const eng::Transform&, eng::With<props::StreetBody>>;
-using Trunks = eng::Query<eng::Entity, const props::TrunkBody&, const eng::Transform&>;
+    eng::Query<eng::Entity, eng::Ref<props::StreetProp>, eng::Ref<eng::Transform>, eng::With<props::StreetBody>>;
+using Trunks = eng::Query<eng::Entity, eng::Ref<props::TrunkBody>, eng::Ref<eng::Transform>>;
 using Bodies = eng::Query<eng::Entity, const eng::RigidBody&>;
 
 // One standing thing as the round its body fills: `radius` about the axis from its foot `base`
@@ -90,7 +91,8 @@ Standing standing(Furniture& furniture, Trunks& trunks);
 // each in a frame of its own. The filing stands while the queries give the same pieces of the
 // same entities, in whatever order (trees move between tables as their bodies come and go); a
 // few that moved (a bin settling) are filed again where they stand, and anything more files
-// them all again.
+// them all again. While as many rows match as before, only those whose components changed since
+// the last search are looked at: gathering every piece again cost each search half a millisecond.
 struct KeptStanding {
     std::vector<eng::Entity> entities;
     std::vector<Piece> pieces;
@@ -102,8 +104,11 @@ struct KeptStanding {
     std::vector<Piece> fresh_pieces;
     std::vector<std::pair<std::uint32_t, Piece>> moved;  // by place: the pieces that moved since
     Standing standing;
+    std::size_t rows = 0;      // the queries' rows when last gathered, pieces or not
+    eng::Tick asked = 0;       // the search tick up to which every change is accounted for
     bool filed = false;
     std::uint64_t filings = 0;  // how many times the pieces were filed
+    std::uint64_t gatherings = 0;  // how many times every piece was gathered to be compared
 };
 
 // `kept`'s filing, made again first when anything it was filed from has changed since.
