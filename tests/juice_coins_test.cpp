@@ -19,6 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using juice::Coin;
+namespace ui = eng::ui;
 
 // Coins in a playing app with a 1600 × 900 window and no HUD tree: its money is set by hand.
 struct CoinApp : test::HeadlessApp {
@@ -126,6 +127,34 @@ TEST(JuiceCoins, TwoBurstsAreHeldBackUntilTheirLastCoinLands) {
     EXPECT_TRUE(app.coins().empty());
     EXPECT_EQ(app.flying(), 0);
     EXPECT_EQ(app.chimes().size(), 8u);
+}
+
+TEST(JuiceCoins, ALandedCoinRestsHiddenAndFliesAgainInTheNextBurst) {
+    CoinApp app;
+    app.warmed();
+    app.earn(15);
+    app.update();
+    const auto flying = [&] {
+        std::vector<eng::Entity> out;
+        app.world().query<eng::Entity, eng::With<Coin>>().each([&](eng::Entity e) { out.push_back(e); });
+        return out;
+    };
+    const std::vector<eng::Entity> first = flying();
+    ASSERT_EQ(first.size(), 1u);
+    for (int i = 0; i < 200 && !app.coins().empty(); ++i) app.update();
+    ASSERT_TRUE(app.coins().empty());
+    ASSERT_TRUE(app.world().alive(first[0]));
+    EXPECT_EQ(app.world().get<ui::Node>(first[0])->display, ui::Display::None);
+    const std::size_t nodes = app.world().query<const ui::Node&>().count();
+    app.earn(15);
+    app.update();
+    EXPECT_EQ(flying(), first) << "the resting coin took the burst";
+    EXPECT_EQ(app.world().get<ui::Node>(first[0])->display, ui::Display::Flex);
+    EXPECT_EQ(app.world().query<const ui::Node&>().count(), nodes) << "no node spawned";
+    EXPECT_LT(app.coins()[0].t, 0.1f) << "it starts its flight afresh";
+    app.earn(16);  // two coins: one more than rests
+    app.update();
+    EXPECT_EQ(flying().size(), 3u);
 }
 
 TEST(JuiceCoins, BurstsStartAtTheEarningOrBelowTheMiddle) {

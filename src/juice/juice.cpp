@@ -9,6 +9,7 @@
 #include <numbers>
 #include <optional>
 #include <utility>
+#include <vector>
 #include <variant>
 
 #include "common/common.h"
@@ -119,6 +120,13 @@ glm::vec2 coin_origin(std::optional<glm::vec3> place, glm::vec2 window, float sc
     return p;
 }
 
+// Coins that landed, hidden and waiting to fly again: a burst takes them before it spawns any,
+// so a stream of coins costs no nodes, texts or table moves frame after frame.
+struct RestingCoins {
+    std::vector<eng::Entity> coins;
+};
+using RestingNodes = eng::Query<eng::Mut<ui::Node>, ui::UiTransform&, eng::Without<Coin>>;
+
 void spawn_coin(eng::Commands& commands, const Coin& coin) {
     ui::Node node;
     node.position_type = ui::PositionType::Absolute;
@@ -148,6 +156,26 @@ void spawn_coin(eng::Commands& commands, const Coin& coin) {
                    ui::Pickable::ignore(), eng::ChildOf{e});
 }
 
+// A resting coin put where `coin` starts, shown again and flying; a new one when none rests.
+void launch_coin(eng::Commands& commands, const Coin& coin, RestingCoins& resting, RestingNodes& rested) {
+    while (!resting.coins.empty()) {
+        const eng::Entity e = resting.coins.back();
+        resting.coins.pop_back();
+        auto found = rested.get(e);
+        if (!found) continue;  // gone with the HUD
+        auto [node, tf] = *found;
+        ui::Node& n = node.write();
+        n.left = ui::Val::px(coin.start.x - kCoinRadius);
+        n.top = ui::Val::px(coin.start.y - kCoinRadius);
+        n.display = ui::Display::Flex;
+        tf = ui::UiTransform{};
+        tf.scale = glm::vec2(0.001f);
+        commands.entity(e).insert(coin);
+        return;
+    }
+    spawn_coin(commands, coin);
+}
+
 void spawn_coins(eng::Res<eng::RealTime> time, std::optional<eng::MessageReader<economy::Earn>> earnings,
                  std::optional<eng::Res<economy::Stats>> stats,
                  eng::Query<const eng::Window&, eng::With<eng::PrimaryWindow>> windows,
@@ -155,7 +183,8 @@ void spawn_coins(eng::Res<eng::RealTime> time, std::optional<eng::MessageReader<
                             eng::With<common::MainCamera>>
                      cameras,
                  eng::Query<eng::Entity, eng::With<Coin>> coins, eng::ResMut<CoinsInFlight> flying,
-                 eng::Local<CoinSpawning> memory, eng::Commands commands) {
+                 eng::ResMut<RestingCoins> resting, RestingNodes rested, eng::Local<CoinSpawning> memory,
+                 eng::Commands commands) {
     CoinSpawning& mem = *memory;
     mem.elapsed += time->delta_secs();
     std::optional<glm::vec3> place;
@@ -191,7 +220,7 @@ void spawn_coins(eng::Res<eng::RealTime> time, std::optional<eng::MessageReader<
         coin.value = i == 0 ? split.first : split.each;
         coin.delay = kCoinStagger * float(i);
         coin.duration = 0.55f + 0.25f * r(5);
-        spawn_coin(commands, coin);
+        launch_coin(commands, coin, *resting, rested);
     }
 }
 
@@ -217,7 +246,7 @@ float coin_scale(float q) {
 void fly_coins(eng::Res<eng::RealTime> time,
                eng::Query<eng::Entity, Coin&, eng::Mut<ui::Node>, ui::UiTransform&> coins,
                eng::Query<const ui::ComputedNode&, const ui::UiGlobalTransform&, eng::With<hud::MoneyPanel>> panels,
-               eng::ResMut<CoinsInFlight> flying, eng::Local<CoinStreak> streak,
+               eng::ResMut<CoinsInFlight> flying, eng::ResMut<RestingCoins> resting, eng::Local<CoinStreak> streak,
                eng::MessageWriter<common::PlaySfx> sounds, eng::Commands commands) {
     if (coins.empty()) {
         // Nothing left in the air may hold the counter back.
@@ -245,7 +274,9 @@ void fly_coins(eng::Res<eng::RealTime> time,
         tf.scale = glm::vec2(std::max(coin_scale(q), 0.001f));
         tf.rotation = 0.6f * std::sin(1.6f * q);
         if (coin.t < 1.0f) return;
-        commands.entity(e).despawn();
+        placed.display = ui::Display::None;
+        commands.entity(e).remove<Coin>();
+        resting->coins.push_back(e);
         flying->dollars = std::max<std::int64_t>(flying->dollars - coin.value, 0);
         streak->count += 1u;
         streak->timer = kStreakGap;
@@ -665,6 +696,7 @@ eng::Entity build_stamp_card(eng::Commands& commands, const Stamp& stamp) {
 
 void JuicePlugin::build(eng::App& app) const {
     app.init_resource<CoinsInFlight>()
+        .init_resource<RestingCoins>()
         .init_resource<JuiceDebug>()
         .init_resource<TimeFx>()
         .init_resource<StampQueue>()

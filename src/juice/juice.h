@@ -58,6 +58,8 @@ using common::CoinsInFlight;
 // A coin flying from where money was earned into the money counter; screen points are
 // logical pixels from the top left.
 struct Coin {
+    // Taken off a coin that lands and put on one that flies again, so kept apart from its node.
+    static constexpr eng::Storage storage = eng::Storage::Sparse;
     glm::vec2 start{0.0f};    // the centre it starts from
     glm::vec2 control{0.0f};  // bends the path
     std::int64_t value = 0;   // dollars
