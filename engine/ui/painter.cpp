@@ -322,33 +322,39 @@ struct Vertex {
 };
 static_assert(sizeof(Vertex) == 18 * 4, "vertices are compared byte for byte");
 
+// One quad of a shape: two corners of the shape's frame, their atlas corners, and the four
+// corners on the target, clockwise from the top left.
+struct QuadSpec {
+    glm::vec2 tl, br, uv0, uv1;
+    std::array<glm::vec2, 4> screen;
+};
+
 // What the vertices of one shape have in common.
 struct ShapeVertex {
     const glm::mat3& transform;
     Vertex common;
 
-    // The four corners of a quad between two corners of the shape's frame, clockwise from
-    // the top left; the shared index buffer makes them two triangles. Each corner is
-    // transform * (x, y, 1) with the products of each coordinate taken once: the same sums in
-    // the same order.
-    void quad(std::vector<Vertex>& out, glm::vec2 tl, glm::vec2 br, glm::vec2 uv0 = {}, glm::vec2 uv1 = {}) const {
+    // A quad between two corners of the shape's frame; the shared index buffer makes it two
+    // triangles. Each corner is transform * (x, y, 1) with the products of each coordinate taken
+    // once: the same sums in the same order.
+    QuadSpec quad(glm::vec2 tl, glm::vec2 br, glm::vec2 uv0 = {}, glm::vec2 uv1 = {}) const {
         const glm::vec2 c0(transform[0]), c1(transform[1]), c2(transform[2]);
         const glm::vec2 x0 = c0 * tl.x, x1 = c0 * br.x, y0 = c1 * tl.y, y1 = c1 * br.y;
-        const std::size_t n = out.size();
-        out.resize(n + 4, common);
-        Vertex* v = out.data() + n;
-        v[0].screen = x0 + y0 + c2;
-        v[0].local = tl;
-        v[0].uv = uv0;
-        v[1].screen = x1 + y0 + c2;
-        v[1].local = {br.x, tl.y};
-        v[1].uv = {uv1.x, uv0.y};
-        v[2].screen = x1 + y1 + c2;
-        v[2].local = br;
-        v[2].uv = uv1;
-        v[3].screen = x0 + y1 + c2;
-        v[3].local = {tl.x, br.y};
-        v[3].uv = {uv0.x, uv1.y};
+        return {tl, br, uv0, uv1, {x0 + y0 + c2, x1 + y0 + c2, x1 + y1 + c2, x0 + y1 + c2}};
+    }
+    // Its four vertices, written straight onto the end of the run they are drawn from.
+    void append(std::vector<Vertex>& out, const QuadSpec& q) const {
+        const auto corner = [&](glm::vec2 screen, glm::vec2 local, glm::vec2 uv) {
+            Vertex v = common;
+            v.screen = screen;
+            v.local = local;
+            v.uv = uv;
+            out.push_back(v);
+        };
+        corner(q.screen[0], q.tl, q.uv0);
+        corner(q.screen[1], {q.br.x, q.tl.y}, {q.uv1.x, q.uv0.y});
+        corner(q.screen[2], q.br, q.uv1);
+        corner(q.screen[3], {q.tl.x, q.br.y}, {q.uv0.x, q.uv1.y});
     }
 };
 
@@ -523,7 +529,7 @@ struct UiPainter::Gl {
     std::vector<Run> runs;  // the first `run_count` are this batch's; the rest keep their memory
     std::size_t run_count = 0;
     std::size_t widest_run = 0;  // in vertices
-    std::vector<Vertex> shape_vertices;
+    std::vector<QuadSpec> shape_quads;  // a shape's quads, before they are written into their run
 
     // A text's glyphs as the atlas holds them, kept while the text is drawn: a text that did
     // not change is not looked up glyph by glyph again.
@@ -764,6 +770,15 @@ UiPainter::Gl::TextQuads* UiPainter::Gl::text_quads(const UiShape& s, GlyphAtlas
 UiPainter::Gl::TextQuads& UiPainter::Gl::text_entry(const TextLayout* text) {
     if (const auto it = texts.find(text); it != texts.end()) return it->second;
     if (spare_texts.empty()) return texts[text];
+    // The spare with the least room that holds the text's glyphs, else the roomiest: a long
+    // line (a hint, a notice) takes the room the last long one left.
+    const std::size_t glyphs = text->glyphs.size();
+    std::size_t pick = 0;
+    for (std::size_t i = 1; i < spare_texts.size(); ++i) {
+        const std::size_t room = spare_texts[i].mapped().quads.capacity(), best = spare_texts[pick].mapped().quads.capacity();
+        if (best < glyphs ? room > best : room >= glyphs && room < best) pick = i;
+    }
+    std::swap(spare_texts[pick], spare_texts.back());
     auto node = std::move(spare_texts.back());
     spare_texts.pop_back();
     node.key() = text;
@@ -857,15 +872,14 @@ void UiPainter::Gl::upload_atlas(const GlyphAtlas& glyphs) {
 bool UiPainter::Gl::add_shape(const UiShape& s, const Rect& clip, GlyphAtlas& glyphs, const UiImageResolver& images,
                               glm::vec2 target) {
     const glm::vec2 half = s.size * 0.5f;
-    const auto record = GLint(records.size());
-    std::vector<Vertex>& out = shape_vertices;
+    std::vector<QuadSpec>& out = shape_quads;
     out.clear();
     glm::vec4 uv_rect{0.0f, 0.0f, 1.0f, 1.0f};
     unsigned texture = 0;
     // A material's quad carries its corner radii where the others carry their colour.
     const bool material = s.kind == UiShape::Kind::Material;
-    const ShapeVertex shape{s.transform, {{}, {}, {}, half, material ? s.radii : s.color, glm::vec4(clip.min, clip.max),
-                                          record, shape_mode(s.kind)}};
+    ShapeVertex shape{s.transform, {{}, {}, {}, half, material ? s.radii : s.color, glm::vec4(clip.min, clip.max),
+                                    GLint(records.size()), shape_mode(s.kind)}};
 
     // Text, shadows and outlines of no alpha leave the target as it is.
     if ((s.kind == UiShape::Kind::Text || s.kind == UiShape::Kind::Shadow || s.kind == UiShape::Kind::Outline) &&
@@ -874,13 +888,13 @@ bool UiPainter::Gl::add_shape(const UiShape& s, const Rect& clip, GlyphAtlas& gl
     if (material) {
         if (!s.material) return false;
         const glm::vec2 e = half + glm::vec2(1.0f);
-        shape.quad(out, -e, e);
+        out.push_back(shape.quad(-e, e));
     } else if (s.kind == UiShape::Kind::Text) {
         if (!s.text || !s.font) return false;
         if (const TextQuads* t = text_quads(s, glyphs)) {
             for (const TextQuads::Quad& q : t->quads) {
                 const glm::vec2 tl = s.content_offset + q.origin + q.offset - half;
-                shape.quad(out, tl, tl + q.size, q.uv0, q.uv1);
+                out.push_back(shape.quad(tl, tl + q.size, q.uv0, q.uv1));
             }
         } else {
             const glm::vec2 size(atlas_size);
@@ -891,7 +905,7 @@ bool UiPainter::Gl::add_shape(const UiShape& s, const Rect& clip, GlyphAtlas& gl
                 const glm::vec2 br = tl + glm::vec2(ag->rect.width, ag->rect.height);
                 const glm::vec2 uv0 = glm::vec2(ag->rect.x, ag->rect.y) / size;
                 const glm::vec2 uv1 = glm::vec2(ag->rect.x + ag->rect.width, ag->rect.y + ag->rect.height) / size;
-                shape.quad(out, tl, br, uv0, uv1);
+                out.push_back(shape.quad(tl, br, uv0, uv1));
             }
         }
         if (out.empty()) return false;
@@ -911,7 +925,7 @@ bool UiPainter::Gl::add_shape(const UiShape& s, const Rect& clip, GlyphAtlas& gl
         }
         // Room beyond the box for the blur and the anti-aliased edge.
         const glm::vec2 e = half + glm::vec2(s.kind == UiShape::Kind::Shadow ? s.blur * 1.5f + 1.0f : 1.0f);
-        shape.quad(out, -e, e);
+        out.push_back(shape.quad(-e, e));
     }
     // Quads whose every fragment the clip would throw away, or that miss the target, are left
     // out; the rest tell what the shape may cover.
@@ -919,28 +933,39 @@ bool UiPainter::Gl::add_shape(const UiShape& s, const Rect& clip, GlyphAtlas& gl
     constexpr float inf = std::numeric_limits<float>::infinity();
     glm::vec2 lo(inf), hi(-inf);
     std::size_t kept = 0;
-    for (std::size_t q = 0; q + 4 <= out.size(); q += 4) {
-        const glm::vec2 a = glm::min(glm::min(out[q].screen, out[q + 1].screen), glm::min(out[q + 2].screen, out[q + 3].screen));
-        const glm::vec2 b = glm::max(glm::max(out[q].screen, out[q + 1].screen), glm::max(out[q + 2].screen, out[q + 3].screen));
+    for (const QuadSpec& q : out) {
+        const glm::vec2 a = glm::min(glm::min(q.screen[0], q.screen[1]), glm::min(q.screen[2], q.screen[3]));
+        const glm::vec2 b = glm::max(glm::max(q.screen[0], q.screen[1]), glm::max(q.screen[2], q.screen[3]));
         if (!(std::max(a.x, keep_min.x) < std::min(b.x, keep_max.x) && std::max(a.y, keep_min.y) < std::min(b.y, keep_max.y)))
             continue;
         lo = glm::min(lo, a);
         hi = glm::max(hi, b);
-        if (kept != q) std::copy(out.begin() + std::ptrdiff_t(q), out.begin() + std::ptrdiff_t(q + 4), out.begin() + std::ptrdiff_t(kept));
-        kept += 4;
+        out[kept++] = q;
     }
     out.resize(kept);
     if (out.empty()) return false;
     // Text reads nothing of a record; a shape whose record is the last one's again (a route's
     // dots) reads that one.
-    if (!material && s.kind != UiShape::Kind::Text) {
+    // A plain shape is told by its record's fixed part alone, compared before it is written.
+    const auto plain_as_last = [&] {
+        if (!s.fill_gradients.empty() || s.border_gradient || last_record_texels != fixed_texels ||
+            last_record + fixed_texels != records.size())
+            return false;
+        const std::array<glm::vec4, fixed_texels> mine{s.radii, s.border, s.border_colors[0], s.border_colors[1],
+                                                       s.border_colors[2], s.border_colors[3],
+                                                       glm::vec4(s.blur, 0.0f, 0.0f, 0.0f), uv_rect};
+        return std::memcmp(&records[last_record], mine.data(), sizeof(mine)) == 0;
+    };
+    if (!material && s.kind != UiShape::Kind::Text && plain_as_last()) {
+        shape.common.record = GLint(last_record);
+    } else if (!material && s.kind != UiShape::Kind::Text) {
         const std::size_t at = records.size();
         push_record(records, s, uv_rect);
         const std::size_t n = records.size() - at;
         if (last_record < at && n == last_record_texels &&
             std::memcmp(&records[last_record], &records[at], n * sizeof(glm::vec4)) == 0) {
             records.resize(at);
-            for (Vertex& v : out) v.record = GLint(last_record);
+            shape.common.record = GLint(last_record);
         } else {
             last_record = at;
             last_record_texels = n;
@@ -950,11 +975,11 @@ bool UiPainter::Gl::add_shape(const UiShape& s, const Rect& clip, GlyphAtlas& gl
     Run& run = run_for(material ? s.material.get() : nullptr, texture, cells);
     // A run's list, and the one it swaps with once sent, grows straight to the widest any run
     // has needed: the runs' shares of the shapes shift from frame to frame.
-    if (const std::size_t need = run.vertices.size() + out.size(); need > run.vertices.capacity()) {
+    if (const std::size_t need = run.vertices.size() + 4 * out.size(); need > run.vertices.capacity()) {
         widest_run = std::max(widest_run, 2 * need);
         run.vertices.reserve(widest_run);
     }
-    run.vertices.insert(run.vertices.end(), out.begin(), out.end());
+    for (const QuadSpec& q : out) shape.append(run.vertices, q);
     run.cells.mark(cells);
     run.modes |= 1u << unsigned(shape_mode(s.kind));
     return true;
