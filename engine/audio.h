@@ -72,6 +72,8 @@ public:
     std::size_t playing_count() const;
     // The one-shots that reached their end since the last call.
     std::vector<PlayerId> take_finished();
+    // The same into `out`, which trades its room with the mixer's list: neither is made anew.
+    void take_finished(std::vector<PlayerId>& out);
 
     // Fills `out` (frames × channels, interleaved), clipped to -1 … 1.
     void mix(std::span<float> out);

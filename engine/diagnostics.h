@@ -2,7 +2,7 @@
 // Frame-time diagnostics: frames per second, smoothed, with a short history.
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <vector>
 
 namespace eng {
 
@@ -13,7 +13,8 @@ struct FrameTimeDiagnostics {
     // Weight of the newest frame in the smoothed figures (exponential moving average).
     double smoothing_factor = 2.0 / 21.0;
 
-    std::deque<double> frame_times;  // seconds, newest last
+    // Seconds, newest last; its room is taken once, as a sliding deque takes a block every so often.
+    std::vector<double> frame_times;
     double smoothed_frame_time = 0.0;
     double smoothed_fps = 0.0;
     std::uint64_t frame_count = 0;

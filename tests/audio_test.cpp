@@ -1,5 +1,6 @@
 #include "engine/audio.h"
 #include "engine/log.h"
+#include "support/allocations.h"
 #include "support/scratch.h"
 
 #include <gtest/gtest.h>
@@ -174,6 +175,27 @@ TEST(AudioMixer, SumsPlayersWithTheirVolumesAndClips) {
     eng::audio::Mixer mono(4, 1);
     mono.play(sound({0.2f, 0.6f}, 4, 2), {});
     expect_near(mix(mono, 2), {0.4f, 0.0f});  // stereo folded to mono; then silence
+}
+
+TEST(AudioMixer, FinishedOneShotsAreTakenIntoKeptRoom) {
+    // A game frame takes the ended one-shots every frame; the lists trade their room.
+    eng::audio::Mixer m(4, 2);
+    std::vector<eng::audio::PlayerId> out;
+    std::vector<float> buffer(2 * 5);
+    for (int round = 0; round < 4; ++round) {
+        const auto a = m.play(sound({0.1f, 0.2f}), {.mode = eng::audio::PlayMode::Once});
+        const auto b = m.play(sound({0.1f, 0.2f, 0.3f}), {.mode = eng::audio::PlayMode::Once});
+        const std::uint64_t before = test::heap_allocations();
+        m.mix(buffer);
+        m.take_finished(out);
+        if (round > 1) {  // both lists have had room made
+            EXPECT_EQ(test::heap_allocations() - before, 0u) << "round " << round;
+        }
+        std::sort(out.begin(), out.end());
+        EXPECT_EQ(out, (std::vector<eng::audio::PlayerId>{a, b}));
+    }
+    m.take_finished(out);
+    EXPECT_TRUE(out.empty());
 }
 
 TEST(AudioMixer, OneShotEndsAndIsReportedWhileALoopWrapsSmoothly) {

@@ -336,6 +336,26 @@ TEST(GrassApp, WalkingOnOverBareGroundCostsNoHeap) {
     EXPECT_EQ(app.built_entities(), 0u);
 }
 
+TEST(GrassApp, TheFirstStepsOverBareGroundCostNoHeapEither) {
+    // Early in a walk no cell has been dropped yet to hand its entry on.
+    GrassApp app;
+    float x = -500.0f;
+    const auto walk = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            x += 1.0f;
+            app.move_camera(x, -896.0f);
+            app.update();
+        }
+    };
+    walk(2);
+    const std::size_t filed = app.cells().cells.size();
+    const std::uint64_t before = test::heap_allocations();
+    walk(20);
+    EXPECT_EQ(test::heap_allocations() - before, 0u);
+    EXPECT_GT(app.cells().cells.size(), filed);
+    EXPECT_EQ(app.built_entities(), 0u);
+}
+
 TEST(GrassApp, ANewNoGrassZoneRegrowsEverythingWithoutItsArea) {
     GrassApp app;
     for (int i = 0; i < 12; ++i) app.update();

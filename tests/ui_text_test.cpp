@@ -277,3 +277,19 @@ TEST(UiText, ATextThatGrowsLaysOutIntoTheRoomItHad) {
     EXPECT_EQ(test::heap_allocations() - before, 0u);
     EXPECT_EQ(out, layout_text(*font, text, {}, 400.0f));
 }
+
+TEST(UiText, ALongLineThatChangesLaysOutIntoTheRoomItHad) {
+    // A hint or a notice past a line's length, wrapped, whose words change to a few more.
+    auto font = mono();
+    ASSERT_TRUE(font);
+    const std::string first(100, 'a'), second = "b " + std::string(60, 'c') + " " + std::string(56, 'd');
+    (void)layout_text(*font, first + second, {});  // the font learns the letters' advances
+    TextLayouter layouter;
+    TextLayout out;
+    layouter.layout(out, *font, first, {}, 400.0f);
+    const std::uint64_t before = test::heap_allocations();
+    layouter.layout(out, *font, second, {}, 400.0f);
+    EXPECT_EQ(test::heap_allocations() - before, 0u);
+    EXPECT_EQ(out, layout_text(*font, second, {}, 400.0f));
+    EXPECT_GT(out.lines.size(), 1u);
+}

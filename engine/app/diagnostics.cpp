@@ -8,8 +8,10 @@ void FrameTimeDiagnostics::record(double frame_seconds) {
     ++frame_count;
     // The first frame measures nothing: there was no frame before it.
     if (frame_seconds <= 0.0) return;
+    if (frame_times.capacity() < history_length + 1) frame_times.reserve(history_length + 1);
     frame_times.push_back(frame_seconds);
-    while (frame_times.size() > history_length) frame_times.pop_front();
+    if (frame_times.size() > history_length)
+        frame_times.erase(frame_times.begin(), frame_times.end() - std::ptrdiff_t(history_length));
     smoothed_frame_time = frame_times.size() == 1
                               ? frame_seconds
                               : smoothed_frame_time + (frame_seconds - smoothed_frame_time) * smoothing_factor;

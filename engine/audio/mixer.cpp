@@ -70,6 +70,12 @@ std::vector<PlayerId> Mixer::take_finished() {
     return std::exchange(finished_, {});
 }
 
+void Mixer::take_finished(std::vector<PlayerId>& out) {
+    out.clear();
+    std::lock_guard lock(mutex_);
+    std::swap(out, finished_);
+}
+
 void Mixer::sweep_ended() {
     for (const Player& p : players_)
         if (p.ended) finished_.push_back(p.id);

@@ -21,9 +21,11 @@ void start_audio_players(Commands commands, Res<Audio> audio, Res<Assets<AudioSo
     }
 }
 
-void despawn_finished_players(Commands commands, Res<Audio> audio, Query<Entity, const AudioSink&> sinks) {
+void despawn_finished_players(Commands commands, Res<Audio> audio, Query<Entity, const AudioSink&> sinks,
+                              Local<std::vector<PlayerId>> finished) {
     if (!audio->output) return;
-    std::vector<PlayerId> done = audio->output->mixer().take_finished();
+    std::vector<PlayerId>& done = *finished;
+    audio->output->mixer().take_finished(done);
     if (done.empty()) return;
     std::sort(done.begin(), done.end());
     for (auto [e, sink] : sinks)

@@ -158,13 +158,16 @@ void TextLayouter::layout(TextLayout& out, const Font& font, std::string_view te
                           std::optional<float> max_width, std::optional<float> box_width) {
     // The lists take room for a line of some length at once: a text that changes (a clock, a
     // speed) then lays out into the room it has instead of growing a little at a time.
-    constexpr std::size_t room = 48;
-    if (cps_.capacity() < room) cps_.reserve(room);
-    if (words_.capacity() < room / 4) words_.reserve(room / 4);
-    if (runs_.capacity() < 4) runs_.reserve(4);
-    if (out.glyphs.capacity() < std::max(room, text.size()))
-        out.glyphs.reserve(std::max(room, text.size()));
-    if (out.lines.capacity() < 4) out.lines.reserve(4);
+    // A longer text (a hint, a notice) takes half as much again, so the next one of about its
+    // length fits too; the layouter's own lists take room for a paragraph once.
+    constexpr std::size_t room = 48, scratch = 512;
+    const std::size_t need = text.size() <= room ? room : text.size() + text.size() / 2;
+    if (cps_.capacity() < std::max(scratch, text.size())) cps_.reserve(std::max(scratch, need));
+    if (words_.capacity() < std::max(scratch, text.size()) / 4) words_.reserve(std::max(scratch, need) / 4);
+    if (runs_.capacity() < scratch / 16) runs_.reserve(scratch / 16);
+    if (out.glyphs.capacity() < std::max(room, text.size())) out.glyphs.reserve(need);
+    if (out.lines.capacity() < std::max<std::size_t>(4, text.size() / 16))
+        out.lines.reserve(std::max<std::size_t>(4, need / 16));
     decode_utf8(text, cps_);
     split_words(font, style);
     const std::u32string& cps = cps_;

@@ -169,6 +169,14 @@ void update_grass(eng::Query<const eng::GlobalTransform&, eng::With<common::Main
         state.cells.clear();
     }
     if (!state.material) state.material = materials->add(grass_material());
+    // The entries and buckets a walk's cells take, made before the first: cells over bare ground
+    // are filed in frames that bring nothing new, and each would take a heap block early in a walk.
+    if (state.cells.empty() && state.spare.empty()) {
+        state.cells.reserve(kSpareCells);
+        state.spare.reserve(kSpareCells);
+        for (std::size_t i = 0; i < kSpareCells; ++i)
+            state.spare.push_back(state.cells.extract(state.cells.emplace(Cell{std::int32_t(i), 0}, std::nullopt).first));
+    }
 
     const glm::vec3 eye = camera->translation();
     const glm::vec2 focus{eye.x, eye.z};
