@@ -160,7 +160,7 @@ void TextLayouter::layout(TextLayout& out, const Font& font, std::string_view te
     // speed) then lays out into the room it has instead of growing a little at a time.
     // A longer text (a hint, a notice) takes half as much again, so the next one of about its
     // length fits too; the layouter's own lists take room for a paragraph once.
-    constexpr std::size_t room = 48, scratch = 512;
+    constexpr std::size_t room = 48, scratch = 128;
     const std::size_t need = text.size() <= room ? room : text.size() + text.size() / 2;
     if (cps_.capacity() < std::max(scratch, text.size())) cps_.reserve(std::max(scratch, need));
     if (words_.capacity() < std::max(scratch, text.size()) / 4) words_.reserve(std::max(scratch, need) / 4);
