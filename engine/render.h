@@ -587,9 +587,13 @@ public:
     std::uint64_t target_bytes() const;
     static constexpr std::uint32_t kIdleFrames = 60;
 
+    // The working state, for engine/render's own files alone (the app's gather hands it what
+    // it knows of the frame's items).
+    struct Impl;
+    Impl& internals() { return *impl_; }
+
 private:
     Renderer();
-    struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 
@@ -746,37 +750,10 @@ void set_material(RenderFrameState& r, MaterialId id, const Material& m);
 void remove_material(RenderFrameState& r, MaterialId id);
 void push_draw(RenderFrameState& r, const DrawItem& item);
 
-// One table's draw items of one material type, kept by row from frame to frame: a frame
-// refills only the rows whose components changed, and all of them once rows came or went.
-struct KeptTable {
-    std::uint64_t reshapes = ~std::uint64_t(0);  // the table's count when its rows were last filled
-    std::vector<DrawItem> items;                  // by row: with a far twin, the near mesh in its band
-    std::vector<std::uint8_t> shown;              // by row: its inherited visibility
-    // By row, in a table of entities with far twins: the far mesh (0: none) and its band. The
-    // gather measures a row once and lists the mesh of each band an eye stands in.
-    struct Far {
-        MeshId mesh = 0;
-        VisibilityRange range;
-    };
-    std::vector<Far> far;
-    // Rows in spans of kKeptSpan, each with what rules it out for a camera at once: the box of its
-    // rows' origins and, when every shown row ends at a finite range, the farthest such end.
-    struct Span {
-        glm::vec3 lo{0}, hi{0};
-        float reach = 0;
-        bool ends = false;
-    };
-    std::vector<Span> spans;
-    bool spans_stale = true;
-};
-inline constexpr std::size_t kKeptSpan = 64;
-template <typename T>
-const T* column_values(Table& t, int column) {
-    return column < 0 ? nullptr : static_cast<const T*>(static_cast<void*>(t.columns[std::size_t(column)].data()));
-}
-// The terms of a draw item, in one list: the kept gather reads each term's column by its name
-// and the check's walk queries the same list, so a new term is its type here and its name
-// below, side by side, and its use in the item. DrawTerm names them in the list's order.
+// The terms of a draw item, in one list: the check's walk queries it, and the kept gather
+// (render_plugin.cpp) finds each term's column by its name below, so a new term is its type here,
+// its name below, its field in DrawRow and its type in the gather's list. DrawTerm names them in
+// the list's order.
 template <typename M>
 using DrawTerms = std::tuple<const Mesh3d&, const MeshMaterial3d<M>&, const GlobalTransform&, const InheritedVisibility*,
                              const RenderLayers*, const NotShadowCaster*, const VisibilityRange*,
@@ -794,67 +771,49 @@ enum DrawTerm : std::size_t {
     kDrawTermCount
 };
 
-// What a term list gives: its query, and an entity's terms as a row of pointers (null: an
-// optional term it lacks), whether they come from a table's columns or from a query's walk.
-template <typename Terms>
-struct TermRows;
-template <typename... Ps>
-struct TermRows<std::tuple<Ps...>> {
-    template <typename P>
-    using Value = std::remove_cvref_t<std::remove_pointer_t<P>>;
-    static constexpr std::size_t kCount = sizeof...(Ps);
-    using State = QueryState<Ps...>;
-    using Row = std::tuple<const Value<Ps>*...>;
-    // A marker carries nothing that changes: it only comes and goes, which moves the row.
-    static constexpr std::array<bool, kCount> kMarker{std::is_empty_v<Value<Ps>>...};
-
-    // Each term's column in the table (a marker's: its presence), for at().
-    static Row columns(Table& t, const std::array<int, kCount>& cols) {
-        return columns(t, cols, std::index_sequence_for<Ps...>{});
-    }
-    static Row at(const Row& columns, std::size_t row) { return at(columns, row, std::index_sequence_for<Ps...>{}); }
-    // The row of one entity as a query walk hands its terms over.
-    static Row walked(const Ps&... terms) { return Row{pointer(terms)...}; }
-    static auto walk(World& w) { return w.query<Ps...>(); }
-
-private:
-    template <typename T>
-    static constexpr T kPresent{};
-    template <std::size_t... I>
-    static Row columns(Table& t, const std::array<int, kCount>& cols, std::index_sequence<I...>) {
-        return Row{column<Value<Ps>>(t, cols[I])...};
-    }
-    template <typename T>
-    static const T* column(Table& t, int col) {
-        if constexpr (std::is_empty_v<T>)
-            return col < 0 ? nullptr : &kPresent<T>;
-        else
-            return column_values<T>(t, col);
-    }
-    template <std::size_t... I>
-    static Row at(const Row& c, std::size_t row, std::index_sequence<I...>) {
-        return Row{(kMarker[I] || !std::get<I>(c) ? std::get<I>(c) : std::get<I>(c) + row)...};
-    }
-    template <typename T>
-    static const T* pointer(const T& v) {
-        return &v;
-    }
-    template <typename T>
-    static const T* pointer(const T* p) {
-        return p;
-    }
+// One entity's terms as the gather and the check read them (null: an optional term it lacks).
+struct DrawRow {
+    const Mesh3d* mesh = nullptr;
+    AssetId material = 0;  // in the material type's own store
+    const GlobalTransform* transform = nullptr;
+    const InheritedVisibility* visibility = nullptr;
+    const RenderLayers* layers = nullptr;
+    bool casts_shadows = true;
+    const VisibilityRange* range = nullptr;
+    bool no_frustum_culling = false;
+    const FarMesh* far = nullptr;
 };
 
-// Lists the shown rows seen by this frame's cameras (push_draw's rule), spans out of every
-// camera's range skipped whole. A row's far mesh, where an eye stands in its band, is held
-// back for push_held_far.
-void push_kept(RenderFrameState& r, KeptTable& t);
-// The far meshes held back since the last call, listed after every near one, in table order.
-void push_held_far(RenderFrameState& r);
-// Debug builds, now and then: whether the items a kept walk listed from `first` on are those
+// A walk of every entity with a term list's terms, for the check.
+template <typename Terms>
+struct DrawQuery;
+template <typename... Ps>
+struct DrawQuery<std::tuple<Ps...>> {
+    static auto walk(World& w) { return w.query<Ps...>(); }
+};
+
+// The id of row `row`'s material in a column of one material type's MeshMaterial3d.
+using MaterialIdOf = AssetId (*)(const void* column, std::size_t row);
+template <typename M>
+AssetId material_id_of(const void* column, std::size_t row) {
+    return static_cast<const MeshMaterial3d<M>*>(column)[row].material.id();
+}
+
+// One material type's draw rows, kept by table and row from frame to frame (render_plugin.cpp).
+struct KeptGather;
+std::shared_ptr<KeptGather> make_kept_gather();
+// Lists the shown rows of the tables with the draw terms seen by this frame's cameras
+// (push_draw's rule), refilling only the rows whose components changed, and all of a table's
+// once rows came or went; each row's far twin, where an eye stands in its band, after every near
+// one. `material` is the type's MeshMaterial3d, `base` its part of a MaterialId.
+void gather_kept(World& w, RenderFrameState& r, KeptGather& k, TypeId material, MaterialId base,
+                 MaterialIdOf material_of);
+// Debug builds, now and then: whether the items a kept gather listed from `first` on are those
 // a walk of every entity lists. Logs and stops at a difference.
 bool kept_check_due(RenderFrameState& r);
 std::size_t listed_items(const RenderFrameState& r);  // this frame's so far
+// A walked entity's items, when shown: its near one into `near`, its far twin into `far`.
+void list_walked(const DrawRow& row, MaterialId base, std::vector<DrawItem>& near, std::vector<DrawItem>& far);
 void check_kept(RenderFrameState& r, std::size_t first, const std::vector<DrawItem>& walked);
 
 void register_material_extractor(World& w, std::function<void(World&, RenderFrameState&)> fn,
@@ -899,13 +858,11 @@ template <typename M>
 void MaterialPlugin<M>::build(App& app) const {
     app.init_resource<Assets<M>>();
     const std::uint32_t type = detail::next_material_type();
-    using Rows = detail::TermRows<detail::DrawTerms<M>>;
-    static_assert(Rows::kCount == detail::kDrawTermCount, "every draw term has its name in DrawTerm");
-    using Row = typename Rows::Row;
+    using Terms = detail::DrawTerms<M>;
+    static_assert(std::tuple_size_v<Terms> == detail::kDrawTermCount, "every draw term has its name in DrawTerm");
+    static_assert(std::is_same_v<std::tuple_element_t<detail::kMaterialTerm, Terms>, const MeshMaterial3d<M>&>);
     struct Kept {
-        typename Rows::State terms;
-        std::vector<detail::KeptTable> tables;  // by matched table
-        Tick since = 0;
+        std::shared_ptr<detail::KeptGather> gather = detail::make_kept_gather();
         Material material;    // the changed one being handed over
         Std140Writer block;   // its uniform block
     };
@@ -923,86 +880,18 @@ void MaterialPlugin<M>::build(App& app) const {
                 detail::set_material(r, base | (id & mask), kept->material);
             }
 
-        const auto shown = [](const Row& row) {
-            const InheritedVisibility* visibility = std::get<detail::kVisibilityTerm>(row);
-            return !visibility || visibility->visible;
-        };
-        const auto item = [&](const Row& row) {
-            DrawItem d;
-            d.mesh = std::get<detail::kMeshTerm>(row)->mesh.id();
-            d.material = base | (std::get<detail::kMaterialTerm>(row)->material.id() & mask);
-            d.model = std::get<detail::kTransformTerm>(row)->m;
-            if (const RenderLayers* layers = std::get<detail::kLayersTerm>(row)) d.layers = *layers;
-            d.cast_shadows = std::get<detail::kNoShadowTerm>(row) == nullptr;
-            d.no_frustum_culling = std::get<detail::kNoCullTerm>(row) != nullptr;
-            const VisibilityRange* range = std::get<detail::kRangeTerm>(row);
-            if (const FarMesh* far = std::get<detail::kFarTerm>(row)) d.range = near_part(range, far->from, far->margin);
-            else if (range) d.range = *range;
-            return d;
-        };
-        const auto far_twin = [&](const FarMesh& far, const Row& row) {
-            return detail::KeptTable::Far{far.mesh.id(), far_part(std::get<detail::kRangeTerm>(row), far.from, far.margin)};
-        };
-
-        Kept& k = *kept;
-        k.terms.update(w);
-        const Tick now = w.change_tick();
         const std::size_t listed_from = detail::listed_items(r);
-        const auto& matched = k.terms.matched();
-        k.tables.resize(matched.size());
-        for (std::size_t m = 0; m < matched.size(); ++m) {
-            Table& t = *w.tables()[matched[m]];
-            detail::KeptTable& kt = k.tables[m];
-            const auto& cols = k.terms.columns(m);
-            const Row columns = Rows::columns(t, cols);
-            const bool fars = std::get<detail::kFarTerm>(columns) != nullptr;
-            const auto fill = [&](std::size_t row) {
-                const Row at = Rows::at(columns, row);
-                kt.shown[row] = shown(at);
-                kt.items[row] = item(at);
-                if (const FarMesh* far = std::get<detail::kFarTerm>(at)) kt.far[row] = far_twin(*far, at);
-            };
-            const std::size_t n = t.size();
-            if (kt.reshapes != t.reshapes) {
-                kt.items.resize(n);
-                kt.shown.resize(n);
-                kt.far.resize(fars ? n : 0);
-                for (std::size_t row = 0; row < n; ++row) fill(row);
-                kt.reshapes = t.reshapes;
-                kt.spans_stale = true;
-            } else {
-                std::array<const Tick*, Rows::kCount> changed{};
-                std::size_t watched = 0;
-                for (std::size_t term = 0; term < Rows::kCount; ++term) {
-                    if (Rows::kMarker[term] || cols[term] < 0) continue;
-                    Column& c = t.columns[std::size_t(cols[term])];
-                    if (tick_is_newer(*c.newest_changed(), k.since, now)) changed[watched++] = c.changed_ticks();
-                }
-                for (std::size_t row = 0; watched > 0 && row < n; ++row)
-                    for (std::size_t i = 0; i < watched; ++i)
-                        if (tick_is_newer(changed[i][row], k.since, now)) {
-                            fill(row);
-                            kt.spans_stale = true;
-                            break;
-                        }
-            }
-            detail::push_kept(r, kt);
-        }
-        detail::push_held_far(r);
-        // One tick back: a write later in this frame carries this tick too.
-        k.since = now - 1;
+        detail::gather_kept(w, r, *kept->gather, type_id<MeshMaterial3d<M>>(), base, &detail::material_id_of<M>);
         if (detail::kept_check_due(r)) {
             std::vector<DrawItem> walked, walked_far;
-            Rows::walk(w).each([&](const auto&... terms) {
-                const Row row = Rows::walked(terms...);
-                if (!shown(row)) return;
-                walked.push_back(item(row));
-                const FarMesh* far = std::get<detail::kFarTerm>(row);
-                if (!far || !far->mesh) return;
-                walked_far.push_back(walked.back());
-                walked_far.back().mesh = far->mesh.id();
-                walked_far.back().range = far_twin(*far, row).range;
-            });
+            detail::DrawQuery<Terms>::walk(w).each(
+                [&](const Mesh3d& mesh, const MeshMaterial3d<M>& material, const GlobalTransform& transform,
+                    const InheritedVisibility* visibility, const RenderLayers* layers, const NotShadowCaster* no_shadow,
+                    const VisibilityRange* range, const NoFrustumCulling* no_cull, const FarMesh* far) {
+                    detail::list_walked({&mesh, material.material.id(), &transform, visibility, layers,
+                                         no_shadow == nullptr, range, no_cull != nullptr, far},
+                                        base, walked, walked_far);
+                });
             walked.insert(walked.end(), walked_far.begin(), walked_far.end());
             detail::check_kept(r, listed_from, walked);
         }

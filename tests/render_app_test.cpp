@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <tuple>
 
@@ -469,6 +471,16 @@ TEST(RenderAppGl, TheKeptDrawListFollowsEveryChangeAsAWalkOfEveryEntityWould) {
     };
     std::vector<eng::Entity> boxes;
     for (int i = 0; i < 200; ++i) boxes.push_back(spawn_box());
+    // A crowd of one kind, every one ranged, in one table of many chunks and spans: only its
+    // places change, a few rows anywhere in it at a time.
+    std::vector<eng::Entity> crowd;
+    for (int i = 0; i < 400; ++i) {
+        eng::VisibilityRange range;
+        range.end_end = float(20 + pick(60)) + 0.5f;
+        range.end_begin = range.end_end - 1;
+        crowd.push_back(w.spawn(eng::Mesh3d{meshes[0]}, eng::MeshMaterial3d<eng::StandardMaterial>{materials[0]},
+                                eng::Transform::from_translation(spot()), eng::Visibility{}, range));
+    }
 
     using Key = std::tuple<eng::MeshId, eng::MaterialId, float, float, float, std::uint64_t, bool, bool, bool>;
     constexpr eng::MaterialId kMask = (eng::MaterialId(1) << 56) - 1;
@@ -478,6 +490,9 @@ TEST(RenderAppGl, TheKeptDrawListFollowsEveryChangeAsAWalkOfEveryEntityWould) {
                    d.no_frustum_culling, d.range.has_value()};
     };
     for (int frame = 0; frame < 150; ++frame) {
+        for (int change = 0; change < 3; ++change)
+            *w.get_mut<eng::Transform>(crowd[std::size_t(pick(int(crowd.size())))]) =
+                eng::Transform::from_translation(spot());
         for (int change = 0; change < 6; ++change) {
             eng::Entity& e = boxes[std::size_t(pick(int(boxes.size())))];
             switch (pick(14)) {
@@ -557,6 +572,60 @@ TEST(RenderAppGl, TheKeptDrawListFollowsEveryChangeAsAWalkOfEveryEntityWould) {
 }
 
 }  // namespace
+
+TEST(RenderAppGl, AnEyeWalkingPastRangedRowsListsWhatStandsInRangeAtEveryStep) {
+    // Rows of one kind on a line, each ending at a whole metre and half of them switching to a
+    // far twin at one, and an eye walking along them a tenth of a metre a frame: most frames
+    // keep what the last one listed, and every frame lists exactly the rows in range from where
+    // the eye stands. No distance comes within 5 cm of a turn, so rounding cannot tell it apart.
+    ASSERT_TRUE(test::has_gl());
+    eng::App app;
+    const eng::Handle<eng::Image> target = open_test_window(app);
+    eng::World& w = app.world();
+    w.insert_resource(eng::RenderOptions{false});
+    eng::Camera cam;
+    cam.target = eng::RenderTarget::to_image(target.id());
+    const eng::Entity eye = w.spawn(cam, eng::Camera3d{}, eng::Perspective{}, eng::Transform::from_xyz(0.05f, 0, 0));
+    const eng::Handle<eng::Mesh> near_mesh = w.resource_mut<eng::Assets<eng::Mesh>>()->add(eng::Mesh::cuboid(glm::vec3(1)));
+    const eng::Handle<eng::Mesh> far_mesh = w.resource_mut<eng::Assets<eng::Mesh>>()->add(eng::Mesh::cuboid(glm::vec3(2)));
+    const eng::Handle<eng::StandardMaterial> material =
+        w.resource_mut<eng::Assets<eng::StandardMaterial>>()->add(eng::StandardMaterial{});
+    struct Row {
+        float x, end;
+        std::optional<float> far_from;
+    };
+    std::vector<Row> rows;
+    for (int i = 0; i < 300; ++i) {
+        Row row{float(i - 100) + 0.5f, float(5 + i % 37), std::nullopt};
+        eng::VisibilityRange range;
+        range.end_end = row.end;
+        range.end_begin = row.end - 1;
+        const eng::Entity e = w.spawn(eng::Mesh3d{near_mesh}, eng::MeshMaterial3d<eng::StandardMaterial>{material},
+                                      eng::Transform::from_xyz(row.x, 0, 0), eng::Visibility{}, range);
+        if (i % 2) {
+            row.far_from = float(2 + i % 5);
+            w.insert(e, eng::FarMesh{far_mesh, *row.far_from, 1.0f});
+        }
+        rows.push_back(row);
+    }
+    for (int step = 0; step < 400; ++step) {
+        const float at = 0.05f + 0.1f * float(step) - 20.0f;
+        *w.get_mut<eng::Transform>(eye) = eng::Transform::from_xyz(at, 0, 0);
+        app.update();
+        ASSERT_FALSE(app.exit_requested()) << "no display: run the tests under xvfb-run";
+        std::vector<std::pair<float, eng::MeshId>> expected, got;
+        for (const Row& row : rows) {
+            const double d = std::abs(double(row.x) - double(at));
+            if (d >= row.end) continue;
+            if (!row.far_from || d < *row.far_from + 1) expected.emplace_back(row.x, near_mesh.id());
+            if (row.far_from && d > *row.far_from) expected.emplace_back(row.x, far_mesh.id());
+        }
+        for (const eng::DrawItem& d : eng::last_extracted_frame(w)->items) got.emplace_back(d.model[3].x, d.mesh);
+        std::sort(expected.begin(), expected.end());
+        std::sort(got.begin(), got.end());
+        ASSERT_EQ(got, expected) << "step " << step << ", the eye at " << at;
+    }
+}
 
 TEST(RenderAppGl, WithDrawsOffAFrameIsExtractedAndSubmittedButPaintsNothing) {
     ASSERT_TRUE(test::has_gl());

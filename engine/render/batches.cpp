@@ -195,7 +195,8 @@ void Renderer::Impl::order_runs_near_first(std::span<const DrawBatch> batches, g
             }
         run_keys[r] = {key, std::uint32_t(r)};
     }
-    std::stable_sort(run_keys.begin(), run_keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Ties by their place: the stable order, without the buffer std::stable_sort asks for.
+    std::sort(run_keys.begin(), run_keys.end());
     sorted_runs.resize(runs.size());
     for (std::size_t r = 0; r < runs.size(); ++r) sorted_runs[r] = runs[run_keys[r].second];
     runs.swap(sorted_runs);

@@ -179,7 +179,7 @@ void Renderer::Impl::world_pass(const FrameData& frame, const CameraView& cam, c
     const glm::mat4 proj = cam.taa ? jittered(unjittered, world_target) : unjittered;
     upload_view(pack_view(frame, cam, proj, cascades));
     bind_lighting(cam);
-    detail::build_draw_lists(frame, cam, aspect, resolved, drawable, lists, &instance_items, boxes);
+    detail::build_draw_lists(frame, cam, aspect, resolved, drawable, lists, &instance_items, boxes, culls);
     instances.resize(lists.instances.size());
     // A batch's instances mostly share their material: its colours are read once a run of them.
     const GpuMaterial* last = nullptr;

@@ -30,6 +30,13 @@ inline float fade_at(const VisibilityRange& range, float d2) {
     return range.fade(std::sqrt(d2));
 }
 
+// What a camera's cull reads of an item before its box: read from a list of these, the items
+// the frustum leaves out are never reached themselves.
+struct ItemCull {
+    RenderLayers layers;
+    bool no_frustum_culling = false;
+};
+
 // A mesh's box in the world: its centre and its three half axes, and a reach from the centre
 // that no half-axis sum along a unit direction exceeds.
 struct WorldBox {
@@ -170,10 +177,11 @@ private:
 // build_draw_lists with every item's lookups already made, `resolved[i]` for `frame.items[i]`,
 // and `drawable` as DrawOrder gives it. Batches are split by material group, and a batch's
 // `material` is its group; `instance_items`, when given, gets the item of every instance.
-// `boxes`, when not empty, holds every drawable item's world_box, made once for all passes.
+// `boxes`, when not empty, holds every drawable item's world_box, made once for all passes, and
+// `culls` every item's ItemCull.
 void build_draw_lists(const FrameData& frame, const CameraView& camera, float aspect,
                       std::span<const ResolvedItem> resolved, std::span<const std::uint32_t> drawable,
                       DrawLists& out, std::vector<std::uint32_t>* instance_items = nullptr,
-                      std::span<const WorldBox> boxes = {});
+                      std::span<const WorldBox> boxes = {}, std::span<const ItemCull> culls = {});
 
 }  // namespace eng::detail

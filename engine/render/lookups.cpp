@@ -5,13 +5,25 @@
 
 namespace eng {
 using namespace gpu;
+namespace {
+
+// Room for `n` and half as many again, so a list that grows a little asks for memory seldom.
+template <typename T>
+void make_room(std::vector<T>& v, std::size_t n) {
+    if (v.capacity() < n) v.reserve(n + n / 2);
+}
+
+}  // namespace
 
 void Renderer::Impl::resolve_items(const FrameData& frame) {
     const std::size_t n = frame.items.size();
     resolved.resize(n);
     item_gpu.resize(n);
     boxes.resize(n);
+    culls.resize(n);
     stretches.clear();
+    next_seen.clear();
+    seen_cursor = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const DrawItem& it = frame.items[i];
         ItemGpu& g = item_gpu[i];
@@ -26,40 +38,43 @@ void Renderer::Impl::resolve_items(const FrameData& frame) {
         // Boxed here, while the item is at hand: a walk in batch order jumps between stretches,
         // a cache miss or two each.
         if (r.mesh.present && r.material.present) boxes[i] = detail::world_box(r.mesh.aabb, it.model);
+        culls[i] = {it.layers, it.no_frustum_culling};
     }
-    seen_stretches.resize(stretches.size());
+    seen_stretches.swap(next_seen);
     changed_meshes.clear();
     changed_materials.clear();
     draw_order.update(resolved, frame, drawable, stretches);
 }
 
 void Renderer::Impl::resolve_stretch(std::uint32_t first, ItemGpu& g, detail::ResolvedItem& r, const DrawItem& it) {
-    const std::size_t place = stretches.size();
     stretches.push_back(first);
-    if (place < seen_stretches.size()) {
-        const StretchSeen& was = seen_stretches[place];
-        if (was.mesh == it.mesh && was.material == it.material && !changed_meshes.has(it.mesh) &&
-            !changed_materials.has(it.material)) {
+    const std::size_t end = std::min(seen_stretches.size(), seen_cursor + kSeenLookahead);
+    bool found = false;
+    for (std::size_t k = seen_cursor; k < end; ++k) {
+        const StretchSeen& was = seen_stretches[k];
+        if (was.mesh != it.mesh || was.material != it.material) continue;
+        if (!changed_meshes.has(it.mesh) && !changed_materials.has(it.material)) {
             g = was.gpu;
             r = was.resolved;
-            return;
+            found = true;
         }
+        seen_cursor = k + 1;
+        break;
     }
-    const MeshSlot& mesh = find_mesh(it.mesh);
-    g.mesh = mesh.mesh;
-    g.draw = mesh.draw;
-    g.material = find_material(it.material);
-    // A material set again in place keeps its address: its note of the change sends it here.
-    r.mesh = mesh.view;
-    r.material = g.material ? MaterialInfo{effective_shader(g.material->material.shader),
-                                           g.material->material.standard.alpha_mode, true}
-                            : MaterialInfo{};
-    r.group = g.material ? g.material->group : 0;
-    const StretchSeen now{it.mesh, it.material, g, r};
-    if (place < seen_stretches.size())
-        seen_stretches[place] = now;
-    else
-        seen_stretches.push_back(now);
+    if (!found) {
+        const MeshSlot& mesh = find_mesh(it.mesh);
+        g.mesh = mesh.mesh;
+        g.draw = mesh.draw;
+        g.material = find_material(it.material);
+        // A material set again in place keeps its address: its note of the change sends it here.
+        r.mesh = mesh.view;
+        r.material = g.material ? MaterialInfo{effective_shader(g.material->material.shader),
+                                               g.material->material.standard.alpha_mode, true}
+                                : MaterialInfo{};
+        r.group = g.material ? g.material->group : 0;
+    }
+    make_room(next_seen, stretches.size());
+    next_seen.push_back({it.mesh, it.material, g, r});
 }
 
 }  // namespace eng

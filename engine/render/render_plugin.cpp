@@ -13,6 +13,7 @@
 #include <limits>
 #include <atomic>
 #include <map>
+#include <optional>
 #include <unordered_set>
 
 namespace eng {
@@ -352,6 +353,65 @@ void render_frame(World& w) {
 
 namespace detail {
 
+// One table's draw items of one material type, kept by row from frame to frame: a frame
+// refills only the rows whose components changed, and all of them once rows came or went.
+struct KeptTable {
+    std::uint64_t reshapes = ~std::uint64_t(0);  // the table's count when its rows were last filled
+    std::vector<DrawItem> items;                  // by row: with a far twin, the near mesh in its band
+    std::vector<std::uint8_t> shown;              // by row: its inherited visibility
+    // By row, in a table of entities with far twins: the far mesh (0: none) and its band. The
+    // gather measures a row once and lists the mesh of each band an eye stands in.
+    struct Far {
+        MeshId mesh = 0;
+        VisibilityRange range;
+    };
+    std::vector<Far> far;
+    // Rows in spans of kKeptSpan, each with what rules it out for a camera at once: the box of its
+    // rows' origins and, when every shown row ends at a finite range, the farthest such end.
+    struct Span {
+        glm::vec3 lo{0}, hi{0};
+        float reach = 0;
+        bool ends = false;
+        bool stale = true;  // a row of it was filled since it was bounded
+        // What the span listed when last measured: its rows seen near and far, by bit. It holds
+        // while no row changes and every eye stays within `slack` metres of where it stood then,
+        // for no row's distance can cross a turn of its bands in less.
+        std::uint64_t listed_near = 0, listed_far = 0;
+        std::array<glm::vec3, 2> eyes{};
+        std::size_t eye_count = 0;
+        float slack = -1;  // not above 0: nothing kept
+    };
+    std::vector<Span> spans;
+    bool spans_stale = true;  // some span is
+};
+inline constexpr std::size_t kKeptSpan = 64;
+
+using DrawColumns = std::array<int, kDrawTermCount>;  // a table's column of each term (-1: none)
+
+// The terms whose values can change under a row: a marker only comes and goes, which moves it.
+constexpr std::array<DrawTerm, 7> kWatchedTerms{kMeshTerm,  kMaterialTerm, kTransformTerm, kVisibilityTerm,
+                                                kLayersTerm, kRangeTerm,    kFarTerm};
+
+struct KeptGather {
+    // The tables with the draw terms, found as tables come: each one's columns, and its rows.
+    std::size_t seen = 0;  // of the world's tables, looked at
+    std::vector<TableId> matched;
+    std::vector<DrawColumns> columns;
+    // A table and its watched columns, where they stay while the world holds them: most frames
+    // only the columns' newest ticks are read of a table, and these tell where they lie
+    // without the reads on the way.
+    struct Watch {
+        Table* table = nullptr;
+        std::array<Column*, kWatchedTerms.size()> columns{};
+        std::size_t count = 0;
+    };
+    std::vector<Watch> watch;
+    std::vector<KeptTable> tables;
+    Tick since = 0;
+};
+
+std::shared_ptr<KeptGather> make_kept_gather() { return std::make_shared<KeptGather>(); }
+
 std::uint32_t next_material_type() {
     static std::atomic<std::uint32_t> next{1};
     return next++;
@@ -403,30 +463,6 @@ bool in_some_range(const RenderFrameState& r, const DrawItem& item) {
     return true;
 }
 
-// A row with a far twin, measured once from every eye: whether its near mesh and its far one
-// are seen, each by in_some_range's rule for its own band.
-void list_with_far(RenderFrameState& r, const DrawItem& near, const KeptTable::Far& far) {
-    bool near_seen = true, far_seen = far.mesh != 0;
-    if (near.range && !near.range->use_aabb) {
-        const glm::vec3 at{near.model[3]};
-        near_seen = false;
-        bool far_left = far_seen;
-        far_seen = false;
-        for (const glm::vec3& eye : r.eyes) {
-            const glm::vec3 d = at - eye;
-            const float d2 = glm::dot(d, d);
-            near_seen = near_seen || shows_at(*near.range, d2);
-            far_seen = far_seen || (far_left && shows_at(far.range, d2));
-            if (near_seen && (far_seen || !far_left)) break;
-        }
-    }
-    if (near_seen) r.frame.items.push_back(near);
-    if (!far_seen) return;
-    r.held_far.push_back(near);
-    r.held_far.back().mesh = far.mesh;
-    r.held_far.back().range = far.range;
-}
-
 bool same_item(const DrawItem& a, const DrawItem& b) {
     const auto same_range = [](const std::optional<VisibilityRange>& x, const std::optional<VisibilityRange>& y) {
         if (x.has_value() != y.has_value()) return false;
@@ -439,15 +475,19 @@ bool same_item(const DrawItem& a, const DrawItem& b) {
            same_range(a.range, b.range);
 }
 
-// Fills a stale table's spans: the box of their shown rows' origins and how far the farthest
+// Bounds a table's stale spans: the box of their shown rows' origins and how far the farthest
 // range reaches, when all of them end.
 void bound_spans(KeptTable& t) {
     const std::size_t n = t.items.size();
     t.spans.resize((n + kKeptSpan - 1) / kKeptSpan);
     for (std::size_t s = 0; s < t.spans.size(); ++s) {
         KeptTable::Span& span = t.spans[s];
-        span = {glm::vec3(std::numeric_limits<float>::max()), glm::vec3(std::numeric_limits<float>::lowest()), 0,
-                true};
+        if (!span.stale) continue;
+        span = KeptTable::Span{};
+        span.lo = glm::vec3(std::numeric_limits<float>::max());
+        span.hi = glm::vec3(std::numeric_limits<float>::lowest());
+        span.ends = true;
+        span.stale = false;
         for (std::size_t row = s * kKeptSpan; row < std::min(n, (s + 1) * kKeptSpan); ++row) {
             if (!t.shown[row]) continue;
             const DrawItem& it = t.items[row];
@@ -477,12 +517,75 @@ void push_draw(RenderFrameState& r, const DrawItem& item) {
     r.frame.items.push_back(item);
 }
 
+namespace {
+
+// Lists the shown rows seen by this frame's cameras (push_draw's rule), spans out of every
+// camera's range skipped whole. A row's far mesh, where an eye stands in its band, is held
+// back for push_held_far.
+// How far distance `d` lies from the nearest one at which a range's verdict can turn (its start,
+// the start of its end's margin, its end), less room for the rounding of two measurements far
+// out on the island.
+float range_slack(const VisibilityRange& range, float d) {
+    const float gap = std::min({std::abs(d - range.start_begin), std::abs(d - range.end_begin),
+                                std::abs(d - range.end_end)});
+    return gap - (0.01f + 2e-4f * d);
+}
+
+// The smaller of the two, a NaN (a row placed nowhere) taken as the smaller.
+float least(float slack, float s) { return s >= slack ? slack : s; }
+
+struct Verdict {
+    bool near, far;
+};
+
+// Whether a row's near mesh and its far twin (null: none) are seen from some eye, by
+// in_some_range's rule for each band, and the least slack of its bands from every eye.
+Verdict judge(const RenderFrameState& r, const DrawItem& near, const KeptTable::Far* far, float& slack) {
+    const bool far_listed = far && far->mesh != 0;
+    if (!near.range || near.range->use_aabb) return {true, far_listed};
+    const glm::vec3 at{near.model[3]};
+    Verdict v{false, false};
+    for (const glm::vec3& eye : r.eyes) {
+        const glm::vec3 d = at - eye;
+        const float d2 = glm::dot(d, d);
+        v.near = v.near || shows_at(*near.range, d2);
+        const float distance = std::sqrt(d2);
+        slack = least(slack, range_slack(*near.range, distance));
+        if (!far_listed) continue;
+        v.far = v.far || shows_at(far->range, d2);
+        slack = least(slack, range_slack(far->range, distance));
+    }
+    return v;
+}
+
+// Whether the span's last listing holds for this frame's eyes.
+bool listing_holds(const KeptTable::Span& span, const std::vector<glm::vec3>& eyes) {
+    if (!(span.slack > 0.0f) || span.eye_count != eyes.size()) return false;
+    for (std::size_t e = 0; e < eyes.size(); ++e) {
+        const glm::vec3 moved = eyes[e] - span.eyes[e];
+        if (!(glm::dot(moved, moved) < span.slack * span.slack)) return false;
+    }
+    return true;
+}
+
+// Lists the shown rows seen by this frame's cameras (push_draw's rule), spans out of every
+// camera's range skipped whole, and a span whose listing holds listed as it was without a
+// distance taken. A row's far mesh, where an eye stands in its band, is held back for
+// push_held_far.
 void push_kept(RenderFrameState& r, KeptTable& t) {
     if (r.eyes.empty()) return;
     if (t.spans_stale) bound_spans(t);
     const std::size_t n = t.items.size();
+    const bool fars = !t.far.empty();
+    const auto list = [&](std::size_t row, bool near, bool far) {
+        if (near) r.frame.items.push_back(t.items[row]);
+        if (!far) return;
+        r.held_far.push_back(t.items[row]);
+        r.held_far.back().mesh = t.far[row].mesh;
+        r.held_far.back().range = t.far[row].range;
+    };
     for (std::size_t s = 0; s < t.spans.size(); ++s) {
-        const KeptTable::Span& span = t.spans[s];
+        KeptTable::Span& span = t.spans[s];
         if (span.ends) {
             // Every eye past the farthest end, measured to the box: no row's own distance is
             // shorter, so push_draw would list none of them.
@@ -497,20 +600,227 @@ void push_kept(RenderFrameState& r, KeptTable& t) {
             }
             if (!near) continue;
         }
-        const std::size_t end = std::min(n, (s + 1) * kKeptSpan);
-        if (t.far.empty()) {
-            for (std::size_t row = s * kKeptSpan; row < end; ++row)
-                if (t.shown[row] && in_some_range(r, t.items[row])) r.frame.items.push_back(t.items[row]);
+        const std::size_t first = s * kKeptSpan, end = std::min(n, first + kKeptSpan);
+        if (listing_holds(span, r.eyes)) {
+            for (std::size_t row = first; row < end; ++row) {
+                const std::uint64_t bit = std::uint64_t(1) << (row - first);
+                list(row, (span.listed_near & bit) != 0, (span.listed_far & bit) != 0);
+            }
             continue;
         }
-        for (std::size_t row = s * kKeptSpan; row < end; ++row)
-            if (t.shown[row]) list_with_far(r, t.items[row], t.far[row]);
+        float slack = std::numeric_limits<float>::max();
+        span.listed_near = span.listed_far = 0;
+        for (std::size_t row = first; row < end; ++row) {
+            if (!t.shown[row]) continue;
+            const Verdict v = judge(r, t.items[row], fars ? &t.far[row] : nullptr, slack);
+            const std::uint64_t bit = std::uint64_t(1) << (row - first);
+            if (v.near) span.listed_near |= bit;
+            if (v.far) span.listed_far |= bit;
+            list(row, v.near, v.far);
+        }
+        span.slack = r.eyes.size() <= span.eyes.size() ? slack : -1.0f;
+        span.eye_count = r.eyes.size();
+        for (std::size_t e = 0; e < std::min(r.eyes.size(), span.eyes.size()); ++e) span.eyes[e] = r.eyes[e];
     }
 }
 
+// The far meshes held back since the last call, listed after every near one, in table order.
 void push_held_far(RenderFrameState& r) {
     r.frame.items.insert(r.frame.items.end(), r.held_far.begin(), r.held_far.end());
     r.held_far.clear();
+}
+
+constexpr MaterialId kMaterialMask = (MaterialId(1) << 56) - 1;
+
+bool shown(const DrawRow& row) { return !row.visibility || row.visibility->visible; }
+
+DrawItem item_of(const DrawRow& row, MaterialId base) {
+    DrawItem d;
+    d.mesh = row.mesh->mesh.id();
+    d.material = base | (row.material & kMaterialMask);
+    d.model = row.transform->m;
+    if (row.layers) d.layers = *row.layers;
+    d.cast_shadows = row.casts_shadows;
+    d.no_frustum_culling = row.no_frustum_culling;
+    if (row.far) d.range = near_part(row.range, row.far->from, row.far->margin);
+    else if (row.range) d.range = *row.range;
+    return d;
+}
+
+KeptTable::Far far_of(const DrawRow& row) {
+    return {row.far->mesh.id(), far_part(row.range, row.far->from, row.far->margin)};
+}
+
+// A table's columns of the draw terms, each at its first row (a marker's: its presence).
+struct TableColumns {
+    const Mesh3d* mesh = nullptr;
+    const std::byte* material = nullptr;
+    const GlobalTransform* transform = nullptr;
+    const InheritedVisibility* visibility = nullptr;
+    const RenderLayers* layers = nullptr;
+    bool casts_shadows = true;
+    const VisibilityRange* range = nullptr;
+    bool no_frustum_culling = false;
+    const FarMesh* far = nullptr;
+
+    TableColumns(Table& t, const DrawColumns& cols) {
+        const auto at = [&](std::size_t term) {
+            return cols[term] < 0 ? nullptr : t.columns[std::size_t(cols[term])].data();
+        };
+        mesh = reinterpret_cast<const Mesh3d*>(at(kMeshTerm));
+        material = at(kMaterialTerm);
+        transform = reinterpret_cast<const GlobalTransform*>(at(kTransformTerm));
+        visibility = reinterpret_cast<const InheritedVisibility*>(at(kVisibilityTerm));
+        layers = reinterpret_cast<const RenderLayers*>(at(kLayersTerm));
+        casts_shadows = cols[kNoShadowTerm] < 0;
+        range = reinterpret_cast<const VisibilityRange*>(at(kRangeTerm));
+        no_frustum_culling = cols[kNoCullTerm] >= 0;
+        far = reinterpret_cast<const FarMesh*>(at(kFarTerm));
+    }
+    DrawRow row(std::size_t i, MaterialIdOf material_of) const {
+        return {mesh + i,
+                material_of(material, i),
+                transform + i,
+                visibility ? visibility + i : nullptr,
+                layers ? layers + i : nullptr,
+                casts_shadows,
+                range ? range + i : nullptr,
+                no_frustum_culling,
+                far ? far + i : nullptr};
+    }
+};
+
+// Rows are looked at in chunks of this many: a chunk none of whose ticks is newer is passed
+// over in a few vector compares.
+constexpr std::size_t kTickChunk = 64;
+
+}  // namespace
+
+namespace {
+
+// Room for `n` and half as many again: lists that grow as the island streams in ask for memory
+// seldom, not at every new high.
+template <typename T>
+void make_room(std::vector<T>& v, std::size_t n) {
+    if (v.capacity() < n) v.reserve(n + n / 2);
+}
+
+// The tables that came since the last frame, matched against DrawTerms: the first three terms
+// are required, the rest optional.
+void match_tables(World& w, KeptGather& k, TypeId material) {
+    const auto& tables = w.tables();
+    if (k.seen == tables.size()) return;
+    const std::array<TypeId, kDrawTermCount> types{type_id<Mesh3d>(),           material,
+                                                   type_id<GlobalTransform>(),  type_id<InheritedVisibility>(),
+                                                   type_id<RenderLayers>(),     type_id<NotShadowCaster>(),
+                                                   type_id<VisibilityRange>(),  type_id<NoFrustumCulling>(),
+                                                   type_id<FarMesh>()};
+    for (; k.seen < tables.size(); ++k.seen) {
+        Table& t = *tables[k.seen];
+        DrawColumns cols;
+        for (std::size_t term = 0; term < kDrawTermCount; ++term) cols[term] = t.column_of(types[term]);
+        if (cols[kMeshTerm] < 0 || cols[kMaterialTerm] < 0 || cols[kTransformTerm] < 0) continue;
+        KeptGather::Watch watch;
+        watch.table = &t;
+        for (const DrawTerm term : kWatchedTerms)
+            if (cols[term] >= 0) watch.columns[watch.count++] = &t.columns[std::size_t(cols[term])];
+        // Room for a few dozen at first: kinds of a material's entities come as the island
+        // streams in, and a few at a time would grow the lists in play.
+        const std::size_t room = std::max<std::size_t>(k.matched.size() + 1, 64);
+        make_room(k.matched, room);
+        make_room(k.columns, room);
+        make_room(k.watch, room);
+        make_room(k.tables, room);
+        k.matched.push_back(TableId(k.seen));
+        k.columns.push_back(cols);
+        k.watch.push_back(watch);
+        k.tables.emplace_back();
+    }
+}
+
+}  // namespace
+
+void gather_kept(World& w, RenderFrameState& r, KeptGather& k, TypeId material, MaterialId base,
+                 MaterialIdOf material_of) {
+    match_tables(w, k, material);
+    const Tick now = w.change_tick();
+    // tick_is_newer(t, since, now) for a whole run of ticks: their age from now is below this.
+    const Tick window = Tick(now - k.since);
+    const std::size_t count = k.matched.size();
+    // Hundreds of tables, most with nothing new, each a few cache misses to tell so: those of
+    // the tables a few ahead are asked for at once.
+    constexpr std::size_t kAhead = 4;
+    const auto fetch = [&](std::size_t m) {
+        if (m >= count) return;
+        const KeptGather::Watch& ahead = k.watch[m];
+        __builtin_prefetch(ahead.table);
+        for (std::size_t c = 0; c < ahead.count; ++c) __builtin_prefetch(ahead.columns[c]->newest_changed());
+        __builtin_prefetch(k.tables[m].spans.data());
+    };
+    for (std::size_t m = 0; m < kAhead; ++m) fetch(m);
+    for (std::size_t m = 0; m < count; ++m) {
+        fetch(m + kAhead);
+        const KeptGather::Watch& watch = k.watch[m];
+        Table& t = *watch.table;
+        KeptTable& kt = k.tables[m];
+        const DrawColumns& cols = k.columns[m];
+        // Found only for a table that has rows to fill: most have none in a frame.
+        std::optional<TableColumns> table;
+        const auto fill = [&](std::size_t i) {
+            if (!table) table.emplace(t, cols);
+            const DrawRow row = table->row(i, material_of);
+            kt.shown[i] = shown(row);
+            kt.items[i] = item_of(row, base);
+            if (row.far) kt.far[i] = far_of(row);
+            kt.spans[i / kKeptSpan].stale = true;
+            kt.spans_stale = true;
+        };
+        const std::size_t n = t.size();
+        if (kt.reshapes != t.reshapes) {
+            kt.items.resize(n);
+            kt.shown.resize(n);
+            kt.far.resize(cols[kFarTerm] >= 0 ? n : 0);
+            kt.spans.assign((n + kKeptSpan - 1) / kKeptSpan, KeptTable::Span{});
+            for (std::size_t i = 0; i < n; ++i) fill(i);
+            kt.reshapes = t.reshapes;
+        } else {
+            std::array<const Tick*, kWatchedTerms.size()> changed{};
+            std::size_t watched = 0;
+            for (std::size_t c = 0; c < watch.count; ++c)
+                if (tick_is_newer(*watch.columns[c]->newest_changed(), k.since, now))
+                    changed[watched++] = watch.columns[c]->changed_ticks();
+            for (std::size_t first = 0; watched > 0 && first < n; first += kTickChunk) {
+                const std::size_t end = std::min(n, first + kTickChunk);
+                bool any = false;
+                for (std::size_t c = 0; c < watched; ++c) {
+                    const Tick* ticks = changed[c];
+                    bool newer = false;
+                    for (std::size_t i = first; i < end; ++i) newer |= Tick(now - ticks[i]) < window;
+                    any |= newer;
+                }
+                if (!any) continue;
+                for (std::size_t i = first; i < end; ++i)
+                    for (std::size_t c = 0; c < watched; ++c)
+                        if (Tick(now - changed[c][i]) < window) {
+                            fill(i);
+                            break;
+                        }
+            }
+        }
+        push_kept(r, kt);
+    }
+    push_held_far(r);
+    // One tick back: a write later in this frame carries this tick too.
+    k.since = now - 1;
+}
+
+void list_walked(const DrawRow& row, MaterialId base, std::vector<DrawItem>& near, std::vector<DrawItem>& far) {
+    if (!shown(row)) return;
+    near.push_back(item_of(row, base));
+    if (!row.far || !row.far->mesh) return;
+    far.push_back(near.back());
+    far.back().mesh = row.far->mesh.id();
+    far.back().range = far_of(row).range;
 }
 
 std::size_t listed_items(const RenderFrameState& r) { return r.frame.items.size(); }

@@ -348,6 +348,7 @@ struct Renderer::Impl {
     void resolve_items(const FrameData& frame);
     std::vector<detail::ResolvedItem> resolved;
     std::vector<detail::WorldBox> boxes;  // of the drawable items, for every pass's culling
+    std::vector<detail::ItemCull> culls;  // of every item, for the cameras' culling
     std::vector<std::uint32_t> stretches;  // where each stretch of items of one mesh and material starts
     // What a draw reads of a mesh, resolved with its lookups: batches of a frame name thousands
     // of meshes, one cache miss each at their entries.
@@ -366,18 +367,20 @@ struct Renderer::Impl {
         MeshDraw draw;
     };
     std::vector<ItemGpu> item_gpu;
-    // Last frame's stretches as they resolved, by their place in the list. Most stand where they
-    // stood: one whose mesh and material are those at its place last frame, neither set nor
-    // removed since, resolves as it did without the lookups, a few cache misses each. Entry k
-    // holds for stretch k while its mesh and material are the same ids and neither is noted in
-    // the changes below; it is written again whenever it is looked up afresh.
+    // Last frame's stretches as they resolved, in list order. Most come again in that order:
+    // things spawned or gone shift the ones after them by a few places, no more. A stretch whose
+    // mesh and material are those of one of the next few last frame's, neither set nor removed
+    // since, resolves as that one did without the lookups, a few cache misses each; the walk
+    // through last frame's goes on from there.
     struct StretchSeen {
         MeshId mesh;
         MaterialId material;
         ItemGpu gpu;
         detail::ResolvedItem resolved;
     };
-    std::vector<StretchSeen> seen_stretches;
+    static constexpr std::size_t kSeenLookahead = 8;
+    std::vector<StretchSeen> seen_stretches, next_seen;
+    std::size_t seen_cursor = 0;
     // The lookups of the stretch that starts at item `first` (`it`).
     void resolve_stretch(std::uint32_t first, ItemGpu& g, detail::ResolvedItem& r, const DrawItem& it);
     // Ids set or removed since the last frame: a sieve of 64 bits before a short list. Past the

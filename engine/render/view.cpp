@@ -412,7 +412,7 @@ void detail::DrawOrder::rank_new_keys(std::size_t runs) {
 void detail::build_draw_lists(const FrameData& frame, const CameraView& camera, float aspect,
                               std::span<const ResolvedItem> resolved, std::span<const std::uint32_t> drawable,
                               DrawLists& out, std::vector<std::uint32_t>* instance_items,
-                              std::span<const WorldBox> boxes) {
+                              std::span<const WorldBox> boxes, std::span<const ItemCull> culls) {
     out.instances.clear();
     if (instance_items) instance_items->clear();
     out.opaque.clear();
@@ -438,14 +438,17 @@ void detail::build_draw_lists(const FrameData& frame, const CameraView& camera, 
     // Culled in list order (the items lie in memory so), batched in the drawable order.
     std::size_t visible = 0;
     for (std::uint32_t i = 0; i < frame.items.size(); ++i) {
-        const DrawItem& it = frame.items[i];
-        if (!it.layers.intersects(camera.layers)) continue;
+        const ItemCull cull =
+            culls.empty() ? ItemCull{frame.items[i].layers, frame.items[i].no_frustum_culling} : culls[i];
+        if (!cull.layers.intersects(camera.layers)) continue;
         const PreparedMesh& mesh = resolved[i].mesh;
         if (!mesh.present || !resolved[i].material.present) continue;
         // The frustum first: it leaves out most items, and far more cheaply than a fade.
-        if (!it.no_frustum_culling &&
-            !detail::intersects(frustum, boxes.empty() ? detail::world_box(mesh.aabb, it.model) : boxes[i]))
+        if (!cull.no_frustum_culling &&
+            !detail::intersects(frustum,
+                                boxes.empty() ? detail::world_box(mesh.aabb, frame.items[i].model) : boxes[i]))
             continue;
+        const DrawItem& it = frame.items[i];
         float fade = 1;
         if (it.range) {
             glm::vec3 at = it.range->use_aabb ? glm::vec3(it.model * glm::vec4(mesh.aabb.center(), 1))
