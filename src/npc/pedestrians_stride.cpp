@@ -199,14 +199,23 @@ void fall_again(eng::Commands& commands, eng::PhysicsWorld& physics, eng::Entity
         entity.remove<eng::GravityScale>();
 }
 
+// Each moving body's box grown over the next moments of its way, once a step for every walker
+// asking after it.
+void sweep_ahead(std::vector<eng::MovingBody>& movers) {
+    for (eng::MovingBody& m : movers) {
+        const glm::vec3 ahead = m.velocity * kForesee;
+        m.lo = glm::min(m.lo, m.lo + ahead);
+        m.hi = glm::max(m.hi, m.hi + ahead);
+    }
+}
+
 // Whether anything moving by itself comes within `reach` of a walker centred at `at`, or will
-// within the next moments of its way.
+// within the next moments of its way: `movers` swept ahead.
 bool mover_near(const std::vector<eng::MovingBody>& movers, eng::Entity self, glm::vec3 at, float reach) {
     const glm::vec3 grow(reach + kRadius, reach + kHalfHeight, reach + kRadius);
     for (const eng::MovingBody& m : movers) {
         if (m.owner == self) continue;
-        const glm::vec3 ahead = m.velocity * kForesee;
-        const glm::vec3 lo = glm::min(m.lo, m.lo + ahead) - grow, hi = glm::max(m.hi, m.hi + ahead) + grow;
+        const glm::vec3 lo = m.lo - grow, hi = m.hi + grow;
         if (at.x >= lo.x && at.y >= lo.y && at.z >= lo.z && at.x <= hi.x && at.y <= hi.y && at.z <= hi.z) return true;
     }
     return false;
@@ -369,6 +378,7 @@ void stride_walkers(eng::Res<eng::Time> time, eng::ResMut<eng::PhysicsWorld> phy
     const std::uint32_t step = s.step++;
     const std::optional<glm::vec3> seen = player ? player::driven_or_body_position(**player, placed) : std::nullopt;
     pw.moving_bodies(s.movers);
+    sweep_ahead(s.movers);
     s.rays.rays.clear();
     s.pending.clear();
     const auto far_off = [&](glm::vec3 at) { return seen && !(glm::distance(*seen, at) <= kFullRate); };

@@ -85,7 +85,8 @@ struct StrideScratch {
     std::uint32_t used = 0;
     eng::QueryRegion own;
     std::uint32_t step = 0;
-    // What moves by itself this step, and the bodiless walkers' steps and rays.
+    // What moves by itself this step, each box swept over the next moments of its way, and the
+    // bodiless walkers' steps and rays.
     std::vector<eng::MovingBody> movers;
     struct Pending {
         eng::Entity entity;
