@@ -387,6 +387,33 @@ TEST(PedestrianStride, AFarWalkerLetsItsBodyGoAndTakesItBackBeforeAnythingMeetsI
     }
 }
 
+TEST(PedestrianStride, AFarWalkerWithoutItsBodyTurnsTheStepItIsTurned) {
+    // Far off and farther still, its steps are cast for two or four at a time; a new heading
+    // still takes it the new way on the very next step.
+    for (const float player : {60.0f, 300.0f}) {
+        SCOPED_TRACE(player);
+        StrideWorld app;
+        app.player_at(player);
+        app.floor();
+        const Entity e = app.walker({0, 0, 0}, glm::vec2(0.0f, -1.7f));
+        const eng::PhysicsWorld& pw = *app.world().resource<eng::PhysicsWorld>();
+        for (int i = 0; i < kHz && !pw.is_disabled(pw.find(e)); ++i) app.frames(1);
+        ASSERT_TRUE(pw.is_disabled(pw.find(e))) << "a walker far off in the open keeps its body";
+        const float dt = 1.0f / float(kHz);
+        for (int turn = 0; turn < 12; ++turn) {
+            const glm::vec2 heading(turn % 2 == 0 ? 1.2f : -1.2f, -1.2f);
+            app.world().get_mut<Heading>(e)->velocity = heading;
+            app.frames(1);  // the walking sets the new velocity after this frame's step
+            const glm::vec3 from = app.at(e);
+            app.frames(1);
+            const glm::vec3 moved = app.at(e) - from;
+            EXPECT_NEAR(moved.x, heading.x * dt, 1e-3f) << "turn " << turn;
+            EXPECT_NEAR(moved.z, heading.y * dt, 1e-3f) << "turn " << turn;
+            ASSERT_TRUE(pw.is_disabled(pw.find(e))) << "took its body back in the open";
+        }
+    }
+}
+
 // What a blast would find of a walker, looked for where the blast looks: after the set that
 // comes before it, through the physics world's overlap.
 struct BlastProbe {

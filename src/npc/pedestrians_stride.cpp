@@ -38,6 +38,13 @@ const eng::Collider& capsule() {
 // Farther from the player than this, a walker's step is found two at a time: a person there
 // is a few dozen pixels tall, and the way is still swept for every step it walks.
 constexpr float kFullRate = 30.0f;
+// Farther than this, a bodiless walker's step is found four at a time: a person there is a
+// handful of pixels tall, and its way and ground are still cast every tenth of a metre.
+constexpr float kQuarterRate = 80.0f;
+// m/s of steering off the velocity its casts were made for: a walker steered by more casts
+// again at once instead of walking on as found, so a far walker turns and stops when told.
+// Less is a few tenths of a millimetre over the steps it was cast for.
+constexpr float kSteered = 0.01f;
 constexpr float kCell = 4.0f;       // m: the walkers within one cell share what was gathered round it
 constexpr float kCellReach = 0.6f;  // m past a cell's sides that a step's queries from inside may reach
 
@@ -192,14 +199,23 @@ void fall_again(eng::Commands& commands, eng::PhysicsWorld& physics, eng::Entity
         entity.remove<eng::GravityScale>();
 }
 
+// Each moving body's box grown over the next moments of its way, once a step for every walker
+// asking after it.
+void sweep_ahead(std::vector<eng::MovingBody>& movers) {
+    for (eng::MovingBody& m : movers) {
+        const glm::vec3 ahead = m.velocity * kForesee;
+        m.lo = glm::min(m.lo, m.lo + ahead);
+        m.hi = glm::max(m.hi, m.hi + ahead);
+    }
+}
+
 // Whether anything moving by itself comes within `reach` of a walker centred at `at`, or will
-// within the next moments of its way.
+// within the next moments of its way: `movers` swept ahead.
 bool mover_near(const std::vector<eng::MovingBody>& movers, eng::Entity self, glm::vec3 at, float reach) {
     const glm::vec3 grow(reach + kRadius, reach + kHalfHeight, reach + kRadius);
     for (const eng::MovingBody& m : movers) {
         if (m.owner == self) continue;
-        const glm::vec3 ahead = m.velocity * kForesee;
-        const glm::vec3 lo = glm::min(m.lo, m.lo + ahead) - grow, hi = glm::max(m.hi, m.hi + ahead) + grow;
+        const glm::vec3 lo = m.lo - grow, hi = m.hi + grow;
         if (at.x >= lo.x && at.y >= lo.y && at.z >= lo.z && at.x <= hi.x && at.y <= hi.y && at.z <= hi.z) return true;
     }
     return false;
@@ -270,6 +286,18 @@ void hand_body_back(eng::PhysicsWorld& physics, StrideScratch& s, eng::Entity e,
     striding.bodiless = false;
     striding.open_steps = 0;
     striding.swept_ahead = 0;
+}
+
+// Whether the walking set a velocity other than the one the last casts were made for.
+bool steered(const Striding& striding, glm::vec3 velocity) {
+    return !(glm::length(glm::vec2(velocity.x - striding.commanded.x, velocity.z - striding.commanded.z)) <= kSteered);
+}
+
+// Steps a bodiless walker `away` from the player casts for at once, from this step: two or four
+// at a time, each walker in its own turn among the steps.
+std::uint32_t steps_at_once(float away, std::uint32_t index, std::uint32_t step) {
+    const std::uint32_t rate = away > kQuarterRate ? 4u : 2u;
+    return rate - (index + step) % rate;
 }
 
 void let_body_go(eng::PhysicsWorld& physics, eng::Entity e, Striding& striding) {
@@ -350,6 +378,7 @@ void stride_walkers(eng::Res<eng::Time> time, eng::ResMut<eng::PhysicsWorld> phy
     const std::uint32_t step = s.step++;
     const std::optional<glm::vec3> seen = player ? player::driven_or_body_position(**player, placed) : std::nullopt;
     pw.moving_bodies(s.movers);
+    sweep_ahead(s.movers);
     s.rays.rays.clear();
     s.pending.clear();
     const auto far_off = [&](glm::vec3 at) { return seen && !(glm::distance(*seen, at) <= kFullRate); };
@@ -358,6 +387,7 @@ void stride_walkers(eng::Res<eng::Time> time, eng::ResMut<eng::PhysicsWorld> phy
     const auto stride_bodied = [&](eng::Entity e, Striding& striding, glm::vec3 at, eng::Mut<eng::LinearVelocity>& v) {
         if (const eng::BodyId id = pw.find(e); pw.box_padding(id) != kBoxPadding) pw.set_box_padding(id, kBoxPadding);
         const bool far = far_off(at);
+        if (striding.swept_ahead > 0 && steered(striding, v->value)) striding.swept_ahead = 0;
         if (far && striding.swept_ahead > 0) {
             // This step's way was swept with the last: it keeps the velocity found then.
             --striding.swept_ahead;
@@ -409,8 +439,9 @@ void stride_walkers(eng::Res<eng::Time> time, eng::ResMut<eng::PhysicsWorld> phy
             stride_bodied(e, striding, at, v);
             return;
         }
-        // Put somewhere else from outside since its last step: what was cast for it no longer holds.
-        if (at != striding.put) striding.swept_ahead = 0;
+        // Put somewhere else from outside since its last step, or steered: what was cast for it
+        // no longer holds.
+        if (at != striding.put || steered(striding, v->value)) striding.swept_ahead = 0;
         if (striding.swept_ahead > 0) {
             // This step's way and ground were cast with the last: it walks on as found then.
             --striding.swept_ahead;
@@ -420,10 +451,9 @@ void stride_walkers(eng::Res<eng::Time> time, eng::ResMut<eng::PhysicsWorld> phy
             return;
         }
         // Bodiless: the way ahead at a kerb's height and the ground where the step ends, cast
-        // after everyone's are known, a neighbourhood at a time. Far off as it is, half of them
-        // cast for two steps on each step, in turn, as the far walkers with bodies sweep.
-        const bool ahead = ((e.index + step) & 1u) == 0;
-        const float horizon = ahead ? 2.0f * dt : dt;
+        // after everyone's are known, a neighbourhood at a time. Far off as it is, it casts for
+        // the steps up to its next turn, two or four steps apart as it is farther off.
+        const float horizon = float(steps_at_once(away, e.index, step)) * dt;
         const glm::vec3 motion(v->value.x * horizon, 0.0f, v->value.z * horizon);
         const float length = glm::length(motion);
         if (!(length > 0.0f)) {
@@ -471,7 +501,7 @@ void stride_walkers(eng::Res<eng::Time> time, eng::ResMut<eng::PhysicsWorld> phy
             const glm::vec3 next(at.x + p.motion.x, at.y + dy, at.z + p.motion.z);
             const glm::vec3 velocity = (next - at) / p.horizon;
             p.striding->commanded = velocity;
-            p.striding->swept_ahead = p.horizon > dt ? 1 : 0;
+            p.striding->swept_ahead = std::uint8_t(std::lround(p.horizon / dt) - 1);
             if (velocity != p.v->value) p.v.write().value = velocity;
             // The body is moved, not Position: Position follows it after the step, as for every
             // body, and a teleport or a push written from outside meanwhile is not overwritten.

@@ -31,7 +31,8 @@ struct Striding {
     glm::vec3 commanded{0.0f};  // the velocity the last fixed step was given
     std::optional<float> gravity_scale;  // what it falls with again; none for the usual
     // Steps past the next that the last casts swept `commanded` for: a walker far from the player
-    // is cast for two steps at once, every other step.
+    // is cast for two steps at once, every other step, and the farthest bodiless ones for four;
+    // one steered off `commanded` meanwhile is cast for again at once.
     std::uint8_t swept_ahead = 0;
     // Steps in a row its sweeps met nothing: only a walker in the open lets its body go.
     std::uint8_t open_steps = 0;
@@ -84,7 +85,8 @@ struct StrideScratch {
     std::uint32_t used = 0;
     eng::QueryRegion own;
     std::uint32_t step = 0;
-    // What moves by itself this step, and the bodiless walkers' steps and rays.
+    // What moves by itself this step, each box swept over the next moments of its way, and the
+    // bodiless walkers' steps and rays.
     std::vector<eng::MovingBody> movers;
     struct Pending {
         eng::Entity entity;
