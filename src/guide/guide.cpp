@@ -132,10 +132,12 @@ void update_chevrons(eng::Res<eng::RealTime> time, eng::Res<player::PlayerState>
         if (c.index >= kChevrons) continue;
         const Placement& p = places[c.index];
         c.fade += (p.target - c.fade) * k;
+        t.scale = glm::vec3(chevron_scale(c.fade, c.index, seconds, sp.size));
+        // A hidden chevron needs no ground: it finds it again the frame it shows.
+        if (t.scale.x == kHidden) continue;
         const Ground under = ground_under(world, ground, p.at, accept);
         t.rotation = lay_flat(under.normal, p.direction);
         t.translation = glm::vec3(p.at.x, under.height + 0.1f, p.at.z);
-        t.scale = glm::vec3(chevron_scale(c.fade, c.index, seconds, sp.size));
     }
 }
 
