@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -206,15 +207,18 @@ struct PartsRound : btDbvt::ICollide {
     void Process(const btDbvtNode* leaf) override { parts.push_back(leaf->dataAsInt); }
 };
 
-std::optional<bool> probe_in_compound(btCollisionWorld& world, const btCollisionObject& probe,
-                                      const btCollisionObject& object) {
-    const btCollisionShape* root = object.getCollisionShape();
-    if (root->getShapeType() != COMPOUND_SHAPE_PROXYTYPE || gCompoundChildShapePairCallback) return std::nullopt;
-    const auto& compound = static_cast<const btCompoundShape&>(*root);
-    const int count = compound.getNumChildShapes();
-    const btTransform& whole = object.getWorldTransform();
+// A part that is a compound of its own is met by Bullet's pass with a pass of its own, and so
+// it is here, from its pose in the world.
+std::optional<bool> probe_in_parts(btCollisionWorld& world, const btCollisionObject& probe,
+                                   const btCollisionObjectWrapper& whole_wrap, int depth) {
+    const auto& compound = static_cast<const btCompoundShape&>(*whole_wrap.getCollisionShape());
+    const btCollisionObject& object = *whole_wrap.getCollisionObject();
+    const btTransform& whole = whole_wrap.getWorldTransform();
     const btCollisionShape* probe_shape = probe.getCollisionShape();
-    thread_local std::vector<int> parts;
+    // The parts round the probe, a list for each depth of nesting, kept for their room.
+    thread_local std::vector<std::unique_ptr<std::vector<int>>> lists;
+    while (lists.size() <= std::size_t(depth)) lists.push_back(std::make_unique<std::vector<int>>());
+    std::vector<int>& parts = *lists[std::size_t(depth)];
     parts.clear();
     if (const btDbvt* tree = compound.getDynamicAabbTree()) {
         btVector3 lo, hi;
@@ -224,23 +228,27 @@ std::optional<bool> probe_in_compound(btCollisionWorld& world, const btCollision
         PartsRound round(parts);
         tree->collideTVNoStackAlloc(tree->m_root, bounds, stack, round);
     } else {
-        for (int i = 0; i < count; ++i) parts.push_back(i);
+        for (int i = 0; i < compound.getNumChildShapes(); ++i) parts.push_back(i);
     }
     if (parts.empty()) return false;
     btVector3 probe_lo, probe_hi;
     probe_shape->getAabb(probe.getWorldTransform(), probe_lo, probe_hi);
     btCollisionObjectWrapper probe_wrap(nullptr, probe_shape, &probe, probe.getWorldTransform(), -1, -1);
-    btCollisionObjectWrapper whole_wrap(nullptr, root, &object, whole, -1, -1);
     btDispatcher& dispatcher = *world.getDispatcher();
     for (int i : parts) {
         const btCollisionShape* part = compound.getChildShape(i);
-        // A compound within (the world asks no one for a mesh's inside) takes Bullet's own test.
-        if (!part->isConvex()) return std::nullopt;
         const btTransform pose = whole * compound.getChildTransform(i);
         btVector3 lo, hi;
         part->getAabb(pose, lo, hi);
         if (!TestAabbAgainstAabb2(lo, hi, probe_lo, probe_hi)) continue;
         btCollisionObjectWrapper part_wrap(&whole_wrap, part, &object, pose, -1, i);
+        if (part->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+            const std::optional<bool> in = probe_in_parts(world, probe, part_wrap, depth + 1);
+            if (!in || *in) return in;
+            continue;
+        }
+        // Nothing the world asks for a point inside holds a mesh or a field.
+        if (!part->isConvex()) return std::nullopt;
         btCollisionAlgorithm* algorithm = dispatcher.findAlgorithm(&part_wrap, &probe_wrap, nullptr, BT_CONTACT_POINT_ALGORITHMS);
         if (!algorithm) continue;
         DeepPoint result(&probe_wrap, &part_wrap);
@@ -250,6 +258,14 @@ std::optional<bool> probe_in_compound(btCollisionWorld& world, const btCollision
         if (result.deep) return true;
     }
     return false;
+}
+
+std::optional<bool> probe_in_compound(btCollisionWorld& world, const btCollisionObject& probe,
+                                      const btCollisionObject& object) {
+    const btCollisionShape* root = object.getCollisionShape();
+    if (root->getShapeType() != COMPOUND_SHAPE_PROXYTYPE || gCompoundChildShapePairCallback) return std::nullopt;
+    const btCollisionObjectWrapper whole(nullptr, root, &object, object.getWorldTransform(), -1, -1);
+    return probe_in_parts(world, probe, whole, 0);
 }
 
 // The list a point's bodies are found into, kept for each thread (solid rays ask every frame),
