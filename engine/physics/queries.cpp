@@ -634,11 +634,27 @@ namespace {
 
 // The broadphase leaves a box meets, in the order Bullet's own walks meet them: its ray walk and
 // its box walk go down the same trees the same way, so a ray meets a subset of these in this order.
-struct LeavesIn : btDbvt::ICollide {
-    std::vector<const btDbvtNode*>& out;
-    explicit LeavesIn(std::vector<const btDbvtNode*>& o) : out(o) {}
-    void Process(const btDbvtNode* leaf) override { out.push_back(leaf); }
-};
+// Bullet's box walk (`collideTV`), node for node, but a node's children are asked of memory as it
+// is met: the walk spends most of its time waiting for nodes, and the second child is not looked
+// at until all under the first is done.
+void leaves_in(const btDbvt& tree, const btDbvtVolume& box, btNodeStack& stack, std::vector<const btDbvtNode*>& out) {
+    if (!tree.m_root) return;
+    stack.resize(0);
+    stack.push_back(tree.m_root);
+    do {
+        const btDbvtNode* n = stack[stack.size() - 1];
+        stack.pop_back();
+        if (!Intersect(n->volume, box)) continue;
+        if (n->isinternal()) {
+            __builtin_prefetch(n->childs[0]);
+            __builtin_prefetch(n->childs[1]);
+            stack.push_back(n->childs[0]);
+            stack.push_back(n->childs[1]);
+        } else {
+            out.push_back(n);
+        }
+    } while (stack.size() > 0);
+}
 
 }  // namespace
 
@@ -656,12 +672,13 @@ void PhysicsWorld::gather_region(glm::vec3 lo, glm::vec3 hi, const QueryFilter& 
     region.hi_ = glm::max(lo, hi);
     thread_local std::vector<const btDbvtNode*> leaves;
     leaves.clear();
-    LeavesIn gather(leaves);
     const btDbvtVolume box = btDbvtVolume::FromMM(to_bt(region.lo_), to_bt(region.hi_));
-    // Bullet's own walk, but with a stack kept for each thread rather than one made every time.
     thread_local btNodeStack stack;
-    for (const btDbvt& tree : impl_->broadphase.m_sets) tree.collideTVNoStackAlloc(tree.m_root, box, stack, gather);
-    for (const btDbvtNode* leaf : leaves) {
+    for (const btDbvt& tree : impl_->broadphase.m_sets) leaves_in(tree, box, stack, leaves);
+    for (std::size_t i = 0; i < leaves.size(); ++i) {
+        // Each leaf's proxy, object and body are read in turn: the next one's proxy is asked for early.
+        if (i + 1 < leaves.size()) __builtin_prefetch(leaves[i + 1]->data);
+        const btDbvtNode* leaf = leaves[i];
         auto* proxy = static_cast<btBroadphaseProxy*>(leaf->data);
         if (!query_sees(proxy, filter, fixed_only)) continue;
         auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
