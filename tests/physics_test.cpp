@@ -15,6 +15,7 @@
 #include "engine/physics.h"
 #include "engine/physics/capsule_triangle.h"
 #include "engine/physics/shortcuts.h"
+#include "support/allocations.h"
 
 namespace {
 
@@ -2006,6 +2007,30 @@ struct ShortcutsSetTo {
 };
 
 }  // namespace
+
+// Balls landing one after another on the ground touch it in more and more pairs, each step
+// more than any before: the step's lookups of its pairs and manifolds already have the room.
+TEST(Physics, StepsTouchingMorePairsThanEverTakeNoMemory) {
+    PhysicsWorld w;
+    ground(w);
+    constexpr int kBalls = 150;
+    for (int i = 0; i < kBalls; ++i)
+        w.add_body(E(1 + std::uint32_t(i)),
+                   body(RigidBody::Dynamic, Collider::sphere(0.3f), {float(i % 15) * 2.0f - 14.0f, 0.35f + 0.02f * float(i),
+                                                                      float(i / 15) * 2.0f - 9.0f}));
+    // Past the first steps, the lists the world keeps have been made.
+    run(w, 2);
+    std::size_t most = 0;
+    std::uint64_t allocations = 0;
+    for (int s = 0; s < 60; ++s) {
+        const std::uint64_t before = test::heap_allocations();
+        w.step(kStep, kSubsteps);
+        allocations += test::heap_allocations() - before;
+        most = std::max(most, w.contacts().size());
+    }
+    EXPECT_EQ(most, std::size_t(kBalls)) << "every ball should have landed";
+    EXPECT_EQ(allocations, 0u);
+}
 
 // A solid ray that starts inside a compound of convex parts finds it from the parts round its
 // start alone: every way a solid ray is cast answers bit for bit as Bullet's contact test does,
