@@ -15,6 +15,7 @@
 #include "engine/physics.h"
 #include "engine/physics/capsule_triangle.h"
 #include "engine/physics/shortcuts.h"
+#include "support/allocations.h"
 
 namespace {
 
@@ -2006,6 +2007,104 @@ struct ShortcutsSetTo {
 };
 
 }  // namespace
+
+// Balls landing one after another on the ground touch it in more and more pairs, each step
+// more than any before: the step's lookups of its pairs and manifolds already have the room.
+TEST(Physics, StepsTouchingMorePairsThanEverTakeNoMemory) {
+    PhysicsWorld w;
+    ground(w);
+    constexpr int kBalls = 150;
+    for (int i = 0; i < kBalls; ++i)
+        w.add_body(E(1 + std::uint32_t(i)),
+                   body(RigidBody::Dynamic, Collider::sphere(0.3f), {float(i % 15) * 2.0f - 14.0f, 0.35f + 0.02f * float(i),
+                                                                      float(i / 15) * 2.0f - 9.0f}));
+    // Past the first steps, the lists the world keeps have been made.
+    run(w, 2);
+    std::size_t most = 0;
+    std::uint64_t allocations = 0;
+    for (int s = 0; s < 60; ++s) {
+        const std::uint64_t before = test::heap_allocations();
+        w.step(kStep, kSubsteps);
+        allocations += test::heap_allocations() - before;
+        most = std::max(most, w.contacts().size());
+    }
+    EXPECT_EQ(most, std::size_t(kBalls)) << "every ball should have landed";
+    EXPECT_EQ(allocations, 0u);
+}
+
+// A solid ray that starts inside a compound of convex parts finds it from the parts round its
+// start alone: every way a solid ray is cast answers bit for bit as Bullet's contact test does,
+// for starts deep in a part, a hair inside or outside its faces (and its margin's), between
+// parts and in nested compounds.
+TEST(Physics, SolidRaysStartingInCompoundsAnswerAsBulletsContactTest) {
+    PhysicsWorld w;
+    const glm::quat none(1, 0, 0, 0);
+    const glm::quat tilted = glm::angleAxis(0.6f, glm::normalize(glm::vec3(0.2f, 1.0f, 0.4f)));
+    const std::vector<glm::vec3> wedge{{-0.5f, 0, -0.5f}, {0.5f, 0, -0.5f}, {0, 0, 0.6f}, {0, 0.9f, 0}};
+    std::vector<eng::ColliderPart> house{{{0, 0, 0}, none, Collider::cuboid(2, 1, 2)},
+                                         {{0, 0.9f, 0}, tilted, Collider::cuboid(1.2f, 0.8f, 1.2f)},
+                                         {{1.2f, 0.2f, 0}, none, Collider::sphere(0.45f)},
+                                         {{-1.2f, 0.1f, 0.3f}, tilted, Collider::capsule(0.3f, 0.8f)},
+                                         {{0, -0.2f, 1.3f}, none, *Collider::convex_hull(wedge)},
+                                         {{0.5f, 0.4f, -1.2f}, none, Collider::cylinder(0.35f, 0.9f)}};
+    const Collider nested = Collider::compound({{{0, 0, 0}, none, Collider::compound(house)},
+                                                {{0, 1.6f, 0}, tilted, Collider::cuboid(0.8f, 0.4f, 0.8f)}});
+    std::vector<eng::BoxPart> crates;
+    for (int i = 0; i < 40; ++i) crates.push_back({{float(i % 8) * 0.55f, float(i / 8) * 0.55f, 0.0f}, {0.5f, 0.5f, 0.5f}});
+    const Collider shapes[] = {Collider::compound(house), nested, Collider::boxes(crates)};
+    std::vector<eng::Transform> poses;
+    for (int i = 0; i < 9; ++i) {
+        const glm::vec3 centre(float(i % 3) * 5.0f - 5.0f, 1.0f, float(i / 3) * 5.0f - 5.0f);
+        BodyDesc d = body(i % 2 ? RigidBody::Static : RigidBody::Kinematic, shapes[i % 3], centre);
+        d.rotation = glm::angleAxis(float(i) * 0.7f, glm::normalize(glm::vec3(0.1f, 1.0f, 0.3f)));
+        w.add_body(E(10 + std::uint32_t(i)), d);
+        poses.push_back(at(centre, d.rotation));
+    }
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    std::vector<glm::vec3> starts;
+    for (const eng::Transform& pose : poses)
+        for (int k = 0; k < 200; ++k) starts.push_back(pose.translation + glm::vec3(2.4f * u(rng), 1.4f * u(rng), 2.4f * u(rng)));
+    // And out through a face, 40 microns a start, across where a start stops counting as inside:
+    // a box's of the house, a crate's, the nested house's ball's and its hull's.
+    struct Scan {
+        int body;
+        glm::vec3 from, along;
+    };
+    for (const Scan& scan : {Scan{0, {0.96f, 0.1f, 0.3f}, {1, 0, 0}}, Scan{2, {-0.21f, 0.05f, 0.05f}, {-1, 0, 0}},
+                             Scan{1, {1.61f, 0.2f, 0.0f}, {1, 0, 0}}, Scan{4, {0.0f, -0.16f, 1.3f}, {0, -1, 0}}})
+        for (int k = 0; k < 2000; ++k) {
+            const eng::Transform& pose = poses[std::size_t(scan.body)];
+            starts.push_back(pose.translation + pose.rotation * (scan.from + scan.along * (0.00004f * float(k))));
+        }
+    const auto cast_every_way = [&] {
+        std::vector<std::optional<eng::RayHit>> answers, batch;
+        eng::QueryRegion region;
+        for (std::size_t i = 0; i < starts.size(); ++i) {
+            const glm::vec3 down(0.2f * u(rng), -1.0f, 0.1f * u(rng));
+            answers.push_back(w.raycast(starts[i], down, 3.0f, {}, true));
+            w.gather_region(starts[i] - glm::vec3(1.0f, 3.5f, 1.0f), starts[i] + glm::vec3(1.0f), {}, i % 2 == 1, region);
+            answers.push_back(w.raycast(region, starts[i], down, 3.0f, {}, true));
+            const std::vector<eng::Ray> rays{{starts[i], down, 3.0f}, {starts[i] + glm::vec3(0.3f, 0, 0), down, 2.0f}};
+            w.raycast_batch(rays, {}, true, batch, i % 3 == 0);
+            answers.insert(answers.end(), batch.begin(), batch.end());
+            const std::vector<eng::RayHit> all = w.raycast_all(starts[i], down, 3.0f, {}, true);
+            answers.push_back(all.empty() ? std::nullopt : std::optional<eng::RayHit>(all.front()));
+        }
+        return answers;
+    };
+    const std::mt19937 from_here = rng;
+    const std::vector<std::optional<eng::RayHit>> taken = cast_every_way();
+    const auto inside = std::count_if(taken.begin(), taken.end(), [](const auto& h) { return h && h->distance == 0.0f; });
+    EXPECT_GT(inside, 1000) << "many starts should lie inside a part";
+    eng::physics_detail::Shortcuts off;
+    off.probe_parts = false;
+    const ShortcutsSetTo set(off);
+    rng = from_here;
+    const std::vector<std::optional<eng::RayHit>> bullets = cast_every_way();
+    ASSERT_EQ(bullets.size(), taken.size());
+    for (std::size_t i = 0; i < taken.size(); ++i) ASSERT_TRUE(same_ray_hit(taken[i], bullets[i])) << "answer " << i;
+}
 
 // Each shortcut the world takes must step exactly as Bullet's own way would: the same motion and
 // the same contacts, bit for bit, after every step.

@@ -30,14 +30,32 @@ void PhysicsWorld::Impl::begin_contacts() {
     }
     contacts.clear();
     counts.clear();
+    most_manifolds = std::max(most_manifolds, manifold_index.size());
     contact_index.clear();
     manifold_index.clear();
     ++step_serial;
     // Lists for many more pairs than touch at once, made before play: a town's pairs come and
-    // go as a car drives through it. Past half of them they are doubled.
+    // go as a car drives through it. Past half of them they are doubled; so is the room their
+    // lookups (a pair's manifolds, a compound's parts' each apart) keep.
     std::size_t wanted = kPointListsKept;
     while (wanted < 2 * most_pairs) wanted *= 2;
     while (spare_points.size() < wanted) spare_points.emplace_back().reserve(kPointRoom);
+    contacts.reserve(wanted);
+    counts.reserve(wanted);
+    sorted_now.reserve(wanted);
+    touching_pairs.reserve(wanted);
+    by_second.reserve(wanted);
+    is_new.reserve(wanted);
+    last_order.reserve(wanted);
+    started.reserve(wanted);
+    ended.reserve(wanted);
+    link_owner.reserve(2 * wanted);
+    link_other.reserve(2 * wanted);
+    link_pair.reserve(2 * wanted);
+    contact_index.reserve(wanted);
+    std::size_t manifolds = kManifoldsPerPair * kPointListsKept;
+    while (manifolds < 2 * most_manifolds) manifolds *= 2;
+    manifold_index.reserve(manifolds);
 }
 
 ContactPoint* PhysicsWorld::Impl::recorded(const btManifoldPoint& pt, ContactPair& pair) const {

@@ -43,7 +43,7 @@ const std::vector<std::uint32_t>& IndexedPairCache::awake_pairs(const std::vecto
         }
     if (same && n == awake_bodies_.size()) {
 #ifndef NDEBUG
-        std::vector<std::uint32_t> afresh;
+        thread_local std::vector<std::uint32_t> afresh;
         collect_awake_pairs(afresh);
         assert(afresh == awake_);
 #endif
@@ -56,6 +56,7 @@ const std::vector<std::uint32_t>& IndexedPairCache::awake_pairs(const std::vecto
 }
 
 const std::vector<std::uint32_t>& IndexedPairCache::moving_pairs() {
+    scratch_.reserve(std::max(kAwakePairsRoom, moving_pairs_.capacity()));
     scratch_.assign(moving_pairs_.begin(), moving_pairs_.end());
     std::sort(scratch_.begin(), scratch_.end());
     return scratch_;
@@ -68,6 +69,8 @@ Body* IndexedPairCache::body_of(const btBroadphaseProxy* p) {
 
 void IndexedPairCache::collect_awake_pairs(std::vector<std::uint32_t>& out) const {
     out.clear();
+    // Room made once for more pairs than a town's awake bodies have, as they come and go in play.
+    out.reserve(kAwakePairsRoom);
     for (const btRigidBody* b : awake_bodies_) {
         const auto& mine = static_cast<const Body*>(b->getUserPointer())->pairs;
         out.insert(out.end(), mine.begin(), mine.end());

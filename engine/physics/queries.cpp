@@ -1,5 +1,7 @@
 // The world's queries: rays, shape casts, overlaps and distances, and the regions and batches
 // that answer many of them from one walk of the broadphase.
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
@@ -7,9 +9,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "shortcuts.h"
 #include "world_internal.h"
 
 namespace eng {
@@ -183,6 +187,87 @@ struct PointInside : btCollisionWorld::ContactResultCallback {
     }
 };
 
+// Whether the probe lies inside a compound of convex parts as Bullet's contact test of the two
+// reports it. That test makes a compound algorithm with a slot for every part and walks all the
+// slots twice; only the parts Bullet's pass would meet (found by the compound's tree round the
+// probe's box, their own boxes meeting it) can report a point, so those alone are met here, each
+// by the algorithm Bullet's pass would give it, with the same poses: the same depths come out.
+// None when the compound is not one this can answer for: then the contact test must.
+struct DeepPoint : btManifoldResult {
+    bool deep = false;
+    using btManifoldResult::btManifoldResult;
+    void addContactPoint(const btVector3&, const btVector3&, btScalar depth) override {
+        if (!(depth > -2.0f * PointInside::kProbe)) deep = true;
+    }
+};
+
+struct PartsRound : btDbvt::ICollide {
+    std::vector<int>& parts;
+    explicit PartsRound(std::vector<int>& p) : parts(p) {}
+    void Process(const btDbvtNode* leaf) override { parts.push_back(leaf->dataAsInt); }
+};
+
+// A part that is a compound of its own is met by Bullet's pass with a pass of its own, and so
+// it is here, from its pose in the world.
+std::optional<bool> probe_in_parts(btCollisionWorld& world, const btCollisionObject& probe,
+                                   const btCollisionObjectWrapper& whole_wrap, int depth) {
+    const auto& compound = static_cast<const btCompoundShape&>(*whole_wrap.getCollisionShape());
+    const btCollisionObject& object = *whole_wrap.getCollisionObject();
+    const btTransform& whole = whole_wrap.getWorldTransform();
+    const btCollisionShape* probe_shape = probe.getCollisionShape();
+    // The parts round the probe, a list for each depth of nesting, kept for their room.
+    thread_local std::vector<std::unique_ptr<std::vector<int>>> lists;
+    while (lists.size() <= std::size_t(depth)) lists.push_back(std::make_unique<std::vector<int>>());
+    std::vector<int>& parts = *lists[std::size_t(depth)];
+    parts.clear();
+    if (const btDbvt* tree = compound.getDynamicAabbTree()) {
+        btVector3 lo, hi;
+        probe_shape->getAabb(whole.inverse() * probe.getWorldTransform(), lo, hi);
+        const ATTRIBUTE_ALIGNED16(btDbvtVolume) bounds = btDbvtVolume::FromMM(lo, hi);
+        thread_local btNodeStack stack;
+        PartsRound round(parts);
+        tree->collideTVNoStackAlloc(tree->m_root, bounds, stack, round);
+    } else {
+        for (int i = 0; i < compound.getNumChildShapes(); ++i) parts.push_back(i);
+    }
+    if (parts.empty()) return false;
+    btVector3 probe_lo, probe_hi;
+    probe_shape->getAabb(probe.getWorldTransform(), probe_lo, probe_hi);
+    btCollisionObjectWrapper probe_wrap(nullptr, probe_shape, &probe, probe.getWorldTransform(), -1, -1);
+    btDispatcher& dispatcher = *world.getDispatcher();
+    for (int i : parts) {
+        const btCollisionShape* part = compound.getChildShape(i);
+        const btTransform pose = whole * compound.getChildTransform(i);
+        btVector3 lo, hi;
+        part->getAabb(pose, lo, hi);
+        if (!TestAabbAgainstAabb2(lo, hi, probe_lo, probe_hi)) continue;
+        btCollisionObjectWrapper part_wrap(&whole_wrap, part, &object, pose, -1, i);
+        if (part->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+            const std::optional<bool> in = probe_in_parts(world, probe, part_wrap, depth + 1);
+            if (!in || *in) return in;
+            continue;
+        }
+        // Nothing the world asks for a point inside holds a mesh or a field.
+        if (!part->isConvex()) return std::nullopt;
+        btCollisionAlgorithm* algorithm = dispatcher.findAlgorithm(&part_wrap, &probe_wrap, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+        if (!algorithm) continue;
+        DeepPoint result(&probe_wrap, &part_wrap);
+        algorithm->processCollision(&part_wrap, &probe_wrap, world.getDispatchInfo(), &result);
+        algorithm->~btCollisionAlgorithm();
+        dispatcher.freeCollisionAlgorithm(algorithm);
+        if (result.deep) return true;
+    }
+    return false;
+}
+
+std::optional<bool> probe_in_compound(btCollisionWorld& world, const btCollisionObject& probe,
+                                      const btCollisionObject& object) {
+    const btCollisionShape* root = object.getCollisionShape();
+    if (root->getShapeType() != COMPOUND_SHAPE_PROXYTYPE || gCompoundChildShapePairCallback) return std::nullopt;
+    const btCollisionObjectWrapper whole(nullptr, root, &object, object.getWorldTransform(), -1, -1);
+    return probe_in_parts(world, probe, whole, 0);
+}
+
 // The list a point's bodies are found into, kept for each thread (solid rays ask every frame),
 // emptied: it holds until the thread asks for it again.
 std::vector<const Body*>& found_list() {
@@ -190,6 +275,27 @@ std::vector<const Body*>& found_list() {
     found.clear();
     return found;
 }
+
+// As `contactTest` meets the bodies whose boxes the probe's meets, in the broadphase's order,
+// a compound of convex parts met by its parts round the probe alone.
+struct ProbeBodies : btBroadphaseAabbCallback {
+    btCollisionWorld& world;
+    btCollisionObject& probe;
+    PointInside& inside;
+    ProbeBodies(btCollisionWorld& w, btCollisionObject& p, PointInside& i) : world(w), probe(p), inside(i) {}
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (object == &probe || !inside.needsCollision(object->getBroadphaseHandle())) return true;
+        if (const std::optional<bool> in = probe_in_compound(world, probe, *object)) {
+            const Body* b = body_of(object);
+            if (*in && std::find(inside.found.begin(), inside.found.end(), b) == inside.found.end())
+                inside.found.push_back(b);
+            return true;
+        }
+        world.contactPairTest(&probe, object, inside);
+        return true;
+    }
+};
 
 const std::vector<const Body*>& bodies_around(btDiscreteDynamicsWorld& world, glm::vec3 point, const QueryFilter& filter,
                                               bool fixed_only = false) {
@@ -199,7 +305,14 @@ const std::vector<const Body*>& bodies_around(btDiscreteDynamicsWorld& world, gl
     probe.setCollisionShape(&sphere);
     probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), to_bt(point)));
     PointInside cb(filter, &probe, found, fixed_only);
-    world.contactTest(&probe, cb);
+    if (!physics_detail::shortcuts().probe_parts) {
+        world.contactTest(&probe, cb);
+        return found;
+    }
+    btVector3 lo, hi;
+    sphere.getAabb(probe.getWorldTransform(), lo, hi);
+    ProbeBodies near(world, probe, cb);
+    world.getBroadphase()->aabbTest(lo, hi, near);
     return found;
 }
 }  // namespace
@@ -521,11 +634,27 @@ namespace {
 
 // The broadphase leaves a box meets, in the order Bullet's own walks meet them: its ray walk and
 // its box walk go down the same trees the same way, so a ray meets a subset of these in this order.
-struct LeavesIn : btDbvt::ICollide {
-    std::vector<const btDbvtNode*>& out;
-    explicit LeavesIn(std::vector<const btDbvtNode*>& o) : out(o) {}
-    void Process(const btDbvtNode* leaf) override { out.push_back(leaf); }
-};
+// Bullet's box walk (`collideTV`), node for node, but a node's children are asked of memory as it
+// is met: the walk spends most of its time waiting for nodes, and the second child is not looked
+// at until all under the first is done.
+void leaves_in(const btDbvt& tree, const btDbvtVolume& box, btNodeStack& stack, std::vector<const btDbvtNode*>& out) {
+    if (!tree.m_root) return;
+    stack.resize(0);
+    stack.push_back(tree.m_root);
+    do {
+        const btDbvtNode* n = stack[stack.size() - 1];
+        stack.pop_back();
+        if (!Intersect(n->volume, box)) continue;
+        if (n->isinternal()) {
+            __builtin_prefetch(n->childs[0]);
+            __builtin_prefetch(n->childs[1]);
+            stack.push_back(n->childs[0]);
+            stack.push_back(n->childs[1]);
+        } else {
+            out.push_back(n);
+        }
+    } while (stack.size() > 0);
+}
 
 }  // namespace
 
@@ -543,10 +672,13 @@ void PhysicsWorld::gather_region(glm::vec3 lo, glm::vec3 hi, const QueryFilter& 
     region.hi_ = glm::max(lo, hi);
     thread_local std::vector<const btDbvtNode*> leaves;
     leaves.clear();
-    LeavesIn gather(leaves);
     const btDbvtVolume box = btDbvtVolume::FromMM(to_bt(region.lo_), to_bt(region.hi_));
-    for (const btDbvt& tree : impl_->broadphase.m_sets) tree.collideTV(tree.m_root, box, gather);
-    for (const btDbvtNode* leaf : leaves) {
+    thread_local btNodeStack stack;
+    for (const btDbvt& tree : impl_->broadphase.m_sets) leaves_in(tree, box, stack, leaves);
+    for (std::size_t i = 0; i < leaves.size(); ++i) {
+        // Each leaf's proxy, object and body are read in turn: the next one's proxy is asked for early.
+        if (i + 1 < leaves.size()) __builtin_prefetch(leaves[i + 1]->data);
+        const btDbvtNode* leaf = leaves[i];
         auto* proxy = static_cast<btBroadphaseProxy*>(leaf->data);
         if (!query_sees(proxy, filter, fixed_only)) continue;
         auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
@@ -634,7 +766,16 @@ std::optional<RayHit> PhysicsWorld::raycast(const QueryRegion& region, glm::vec3
         for (const QueryRegion::Candidate& k : region.candidates_) {
             if (!k.convex || !Intersect(static_cast<const btDbvtNode*>(k.leaf)->volume, at)) continue;
             auto* object = static_cast<btCollisionObject*>(k.object);
-            if (inside.needsCollision(object->getBroadphaseHandle())) impl_->world.contactPairTest(&probe, object, inside);
+            if (!inside.needsCollision(object->getBroadphaseHandle())) continue;
+            if (physics_detail::shortcuts().probe_parts) {
+                if (const std::optional<bool> in = probe_in_compound(impl_->world, probe, *object)) {
+                    const Body* b = body_of(object);
+                    if (*in && std::find(inside.found.begin(), inside.found.end(), b) == inside.found.end())
+                        inside.found.push_back(b);
+                    continue;
+                }
+            }
+            impl_->world.contactPairTest(&probe, object, inside);
         }
         if (!inside.found.empty()) {
             const Entity owner = inside.found.front()->owner;

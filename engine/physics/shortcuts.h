@@ -15,6 +15,9 @@ struct Shortcuts {
     // The solver is handed each island's manifolds with points only, in Bullet's order, each
     // manifold's island read once for the sort.
     bool touching_islands = true;
+    // A solid ray's start is tested against a compound's parts round it alone, not by a
+    // compound algorithm made for all of its parts.
+    bool probe_parts = true;
 };
 
 Shortcuts& shortcuts();

@@ -29,6 +29,10 @@ constexpr float kMaxQueryDistance = 1.0e6f;
 constexpr std::size_t kPairRoom = 32;
 constexpr std::size_t kPointRoom = 16;
 constexpr std::size_t kPointListsKept = 512;
+// Room kept for the awake bodies' pairs and the pairs of two moving bodies, each a list.
+constexpr std::size_t kAwakePairsRoom = 4096;
+// Manifolds a touching pair has, for the room their lookup keeps: a compound's parts have one each.
+constexpr std::size_t kManifoldsPerPair = 2;
 
 struct Body {
     Entity owner{};
@@ -409,6 +413,19 @@ public:
         used_.clear();
     }
 
+    std::size_t size() const { return used_.size(); }
+
+    // Room for `n` entries before it grows. Only while empty (just cleared), so nothing moves.
+    void reserve(std::size_t n) {
+        if (!used_.empty()) return;
+        used_.reserve(n);
+        if (keys_.size() >= 2 * n) return;
+        std::size_t room = std::max<std::size_t>(64, keys_.size());
+        while (room < 2 * n) room *= 2;
+        keys_.assign(room, kEmpty);
+        values_.resize(room);
+    }
+
 private:
     static constexpr std::uint64_t kEmpty = ~std::uint64_t(0);
 
@@ -500,6 +517,7 @@ using physics_detail::install_callbacks;
 using physics_detail::Joint;
 using physics_detail::kMaxQueryDistance;
 using physics_detail::kPairRoom;
+using physics_detail::kManifoldsPerPair;
 using physics_detail::kPointListsKept;
 using physics_detail::kPointRoom;
 using physics_detail::kTouchDistance;
@@ -556,6 +574,7 @@ struct PhysicsWorld::Impl {
     std::uint32_t step_serial = 0;
     std::vector<std::vector<ContactPoint>> spare_points;  // last step's point lists, kept for their room
     std::size_t most_pairs = 0;                           // the most pairs a step has touched in
+    std::size_t most_manifolds = 0;                       // and the most manifolds they had
     std::vector<std::pair<OwnerPair, std::uint32_t>> sorted_now;  // with its index in `contacts`
     std::vector<OwnerPair> touching_pairs;                        // the last step's, sorted
     std::vector<std::pair<OwnerPair, std::uint32_t>> by_second;   // the same, turned round and sorted
