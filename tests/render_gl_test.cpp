@@ -2,6 +2,7 @@
 #include "engine/log.h"
 #include "engine/render.h"
 #include "engine/render/sampling.h"
+#include "engine/render/window_pass.h"
 #include "engine/window.h"
 
 #include <epoxy/gl.h>
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -865,6 +867,46 @@ TEST_F(RenderGl, OverlayHooksRunAfterTheCameraWithTheirTarget) {
     f.cameras[0].active = false;
     renderer->render(f);
     EXPECT_EQ(seen.size(), 1u) << "inactive cameras draw nothing";
+}
+
+// The step a frame owes before it draws into the window (a software GL's last swap) runs once,
+// after the cameras that draw into pictures and before the window's; a frame that draws nothing
+// into the window leaves it to its owner.
+TEST_F(RenderGl, TheStepOwedBeforeTheWindowRunsOnceJustBeforeTheWindowsCamera) {
+    std::vector<std::string> order;
+    eng::FrameData f;
+    f.window_size = {64, 64};
+    eng::CameraView world = camera({0, 0, 5}, {0, 0, 0});
+    world.order = -1;
+    world.overlay = [&](const eng::OverlayContext&) { order.push_back("picture"); };
+    eng::CameraView ui;
+    ui.order = 1;
+    ui.draws_world = false;
+    ui.target = eng::RenderTarget::window();
+    ui.overlay = [&](const eng::OverlayContext&) { order.push_back("window"); };
+    f.cameras = {ui, world};
+    const auto owed = [](void* at) { static_cast<std::vector<std::string>*>(at)->push_back("owed"); };
+    {
+        eng::detail::BeforeWindowPass step(owed, &order);
+        renderer->render(f);
+        step.run_now();
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"picture", "owed", "window"}));
+
+    order.clear();
+    f.cameras = {world};
+    {
+        eng::detail::BeforeWindowPass step(owed, &order);
+        renderer->render(f);
+        EXPECT_EQ(order, std::vector<std::string>{"picture"});
+        step.run_now();
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"picture", "owed"}));
+    // Gone with its scope: a later frame owes nothing.
+    order.clear();
+    f.cameras = {ui};
+    renderer->render(f);
+    EXPECT_EQ(order, std::vector<std::string>{"window"});
 }
 
 TEST_F(RenderGl, AmbientOcclusionDarkensTheGroundWhereItMeetsABox) {
