@@ -380,4 +380,16 @@ TEST_F(FarMeshesGl, LetteredSignsAndStreetPropsKeepTheirSilhouettesAtTheSwitchFr
     for (const eng::Handle<eng::Mesh>& machine : decor.vending) twin("vending machine", machine, 0.25f);
 }
 
+// A boulder at the biggest size one is planted at: the far cut's facets stay inside the band.
+TEST_F(FarMeshesGl, BouldersKeepTheirSilhouettesAtTheSwitchFromFewerTriangles) {
+    const auto biggest = [](const MeshBuilder& b) {
+        eng::Mesh m = meshgen::finish_mesh(b);
+        for (glm::vec3& p : m.positions) p *= glm::vec3(3.0f, 2.2f, 3.0f);
+        return m;
+    };
+    for (std::uint32_t v = 0; v < 4; ++v)
+        expect_alike("boulder " + std::to_string(v), biggest(props::build_boulder_mesh(v)),
+                     biggest(props::build_boulder_mesh(v, Detail::Far)), props::kBoulderFarFrom, 0.35f);
+}
+
 }  // namespace far_twins

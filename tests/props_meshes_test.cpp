@@ -153,14 +153,20 @@ TEST(PropsMeshes, StartUpBuildsTheWholeCatalogueInOrder) {
     const props::PropAssets a = props::make_prop_assets(meshes, materials, trees);
     EXPECT_EQ(materials.len() + trees.len(), 10u);
     ASSERT_EQ(a.tree_variants.size(), 33u);
-    // Each tree variant and the herds' two beasts have a coarse twin of their own besides.
+    // Each tree variant, boulder variant and the herds' two beasts have a coarse twin of their
+    // own besides.
     std::set<eng::AssetId> twins{a.far_cow.id(), a.far_moose.id()};
     for (const props::TreeVariant& v : a.tree_variants) {
         ASSERT_TRUE(meshes.get(v.far_mesh)) << v.species;
         EXPECT_NE(v.far_mesh.id(), v.mesh.id()) << v.species;
         twins.insert(v.far_mesh.id());
     }
-    EXPECT_EQ(twins.size(), 35u);
+    for (const props::BoulderVariant& v : a.boulder_variants) {
+        ASSERT_TRUE(meshes.get(v.far_mesh));
+        EXPECT_NE(v.far_mesh.id(), v.mesh.id());
+        twins.insert(v.far_mesh.id());
+    }
+    EXPECT_EQ(twins.size(), 39u);
     EXPECT_EQ(meshes.len(), 54u + twins.size());
     std::size_t i = 0;
     for (std::uint8_t k = 0; k < 10; ++k)

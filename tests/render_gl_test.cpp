@@ -2,6 +2,7 @@
 #include "engine/log.h"
 #include "engine/render.h"
 #include "engine/render/sampling.h"
+#include "engine/render/window_pass.h"
 #include "engine/window.h"
 
 #include <epoxy/gl.h>
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -594,6 +596,36 @@ TEST_F(RenderGl, ALongRunOfSmallMeshesGoesInStretchesAndDrawsAsEachOnItsOwn) {
     EXPECT_EQ(differing, 0);
 }
 
+TEST_F(RenderGl, TheBatchesOfOneMultiDrawGoNearestFirstSoWhatIsHiddenIsNotShaded) {
+    // A small box behind a big one, both in the pool and one material: one multi-draw, and the
+    // far box, listed first by its mesh, passes no fragment once the near one fills the depth.
+    const bool multi_draw = epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_multi_draw_indirect");
+    if (!multi_draw) GTEST_SKIP() << "each batch is a call of its own without multi-draw";
+    constexpr eng::MeshId kBehind = 60, kInFront = 61;
+    renderer->set_mesh(kBehind, eng::Mesh::cuboid(glm::vec3(1)));
+    renderer->set_mesh(kInFront, eng::Mesh::cuboid(glm::vec3(4)));
+    const eng::MaterialId grey = material(glm::vec4(0.5f, 0.5f, 0.5f, 1), eng::AlphaMode::Opaque, true);
+    eng::FrameData f;
+    f.cameras.push_back(camera({0, 0, 8}, {0, 0, 0}));
+    f.items.push_back(test::draw_item(kInFront, grey, {0, 0, 0}));
+    GLuint query = 0;
+    glGenQueries(1, &query);
+    const auto samples = [&] {
+        glBeginQuery(GL_SAMPLES_PASSED, query);
+        renderer->render(f);
+        glEndQuery(GL_SAMPLES_PASSED);
+        GLuint passed = 0;
+        glGetQueryObjectuiv(query, GL_QUERY_RESULT, &passed);
+        return passed;
+    };
+    const GLuint in_front_alone = samples();
+    f.items.insert(f.items.begin(), test::draw_item(kBehind, grey, {0, 0, -8}));
+    const GLuint both = samples();
+    EXPECT_EQ(renderer->last_frame_stats().draw_calls, 1u);
+    EXPECT_EQ(both, in_front_alone);
+    glDeleteQueries(1, &query);
+}
+
 TEST_F(RenderGl, ItemsDrawWhatTheirMeshesAndMaterialsAreNowAsTheyComeAndGo) {
     // The renderer keeps what each id led to between frames; every change of the stores must
     // still show in the next frame.
@@ -865,6 +897,46 @@ TEST_F(RenderGl, OverlayHooksRunAfterTheCameraWithTheirTarget) {
     f.cameras[0].active = false;
     renderer->render(f);
     EXPECT_EQ(seen.size(), 1u) << "inactive cameras draw nothing";
+}
+
+// The step a frame owes before it draws into the window (a software GL's last swap) runs once,
+// after the cameras that draw into pictures and before the window's; a frame that draws nothing
+// into the window leaves it to its owner.
+TEST_F(RenderGl, TheStepOwedBeforeTheWindowRunsOnceJustBeforeTheWindowsCamera) {
+    std::vector<std::string> order;
+    eng::FrameData f;
+    f.window_size = {64, 64};
+    eng::CameraView world = camera({0, 0, 5}, {0, 0, 0});
+    world.order = -1;
+    world.overlay = [&](const eng::OverlayContext&) { order.push_back("picture"); };
+    eng::CameraView ui;
+    ui.order = 1;
+    ui.draws_world = false;
+    ui.target = eng::RenderTarget::window();
+    ui.overlay = [&](const eng::OverlayContext&) { order.push_back("window"); };
+    f.cameras = {ui, world};
+    const auto owed = [](void* at) { static_cast<std::vector<std::string>*>(at)->push_back("owed"); };
+    {
+        eng::detail::BeforeWindowPass step(owed, &order);
+        renderer->render(f);
+        step.run_now();
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"picture", "owed", "window"}));
+
+    order.clear();
+    f.cameras = {world};
+    {
+        eng::detail::BeforeWindowPass step(owed, &order);
+        renderer->render(f);
+        EXPECT_EQ(order, std::vector<std::string>{"picture"});
+        step.run_now();
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"picture", "owed"}));
+    // Gone with its scope: a later frame owes nothing.
+    order.clear();
+    f.cameras = {ui};
+    renderer->render(f);
+    EXPECT_EQ(order, std::vector<std::string>{"window"});
 }
 
 TEST_F(RenderGl, AmbientOcclusionDarkensTheGroundWhereItMeetsABox) {

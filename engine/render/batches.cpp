@@ -180,19 +180,43 @@ void Renderer::Impl::bind_material(const Program& p, const GpuMaterial& gm, Boun
     }
 }
 
-// The runs by the nearest reach of their items (an item's distance plus its box's reach), so
-// the ground and buildings near the eye fill the depth buffer first and the fragments of what
-// lies behind them are thrown out before they are shaded; the sky dome and the sea floor,
-// reaching kilometres, come last. Each run keeps its batches and binding; ties keep their order.
-void Renderer::Impl::order_runs_near_first(std::span<const DrawBatch> batches, glm::vec3 eye) {
+// A batch's key is the nearest reach of its items (an item's distance plus its box's reach).
+// Inside what will be one multi-draw (batches of one pool and material side by side) the
+// batches go nearest first too, so the ground's chunks fill the depth buffer from the eye out.
+std::span<const DrawBatch> Renderer::Impl::order_batches_near_first(std::span<const DrawBatch> batches,
+                                                                    glm::vec3 eye) {
+    batch_keys.resize(batches.size());
+    for (std::size_t i = 0; i < batches.size(); ++i) {
+        float key = std::numeric_limits<float>::max();
+        for (std::uint32_t k = 0; k < batches[i].instance_count; ++k) {
+            const detail::WorldBox& w = boxes[instance_items[batches[i].first_instance + k]];
+            key = std::min(key, glm::length(w.centre - eye) + w.reach);
+        }
+        batch_keys[i] = {key, std::uint32_t(i)};
+    }
+    const auto pool_of = [&](std::size_t i) { return item_gpu[batches[i].item].draw.pool; };
+    for (std::size_t first = 0, end = 0; first < batches.size(); first = end) {
+        end = first + 1;
+        if (pool_of(first) < 0) continue;
+        while (end < batches.size() && pool_of(end) == pool_of(first) && batches[end].material == batches[first].material)
+            ++end;
+        std::stable_sort(batch_keys.begin() + std::ptrdiff_t(first), batch_keys.begin() + std::ptrdiff_t(end),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    near_batches.resize(batches.size());
+    for (std::size_t i = 0; i < batches.size(); ++i) near_batches[i] = batches[batch_keys[i].second];
+    return near_batches;
+}
+
+// The runs by their nearest batch, so the ground and buildings near the eye fill the depth
+// buffer first and the fragments of what lies behind them are thrown out before they are
+// shaded; the sky dome and the sea floor, reaching kilometres, come last. Each run keeps its
+// batches and binding; ties keep their order.
+void Renderer::Impl::order_runs_near_first() {
     run_keys.resize(runs.size());
     for (std::size_t r = 0; r < runs.size(); ++r) {
         float key = std::numeric_limits<float>::max();
-        for (std::size_t i = runs[r].begin; i < runs[r].end; ++i)
-            for (std::uint32_t k = 0; k < batches[i].instance_count; ++k) {
-                const detail::WorldBox& w = boxes[instance_items[batches[i].first_instance + k]];
-                key = std::min(key, glm::length(w.centre - eye) + w.reach);
-            }
+        for (std::size_t i = runs[r].begin; i < runs[r].end; ++i) key = std::min(key, batch_keys[i].first);
         run_keys[r] = {key, std::uint32_t(r)};
     }
     // Ties by their place: the stable order, without the buffer std::stable_sort asks for.
@@ -202,7 +226,8 @@ void Renderer::Impl::order_runs_near_first(std::span<const DrawBatch> batches, g
     runs.swap(sorted_runs);
 }
 
-void Renderer::Impl::draw_batches(std::span<const DrawBatch> batches, const glm::vec3* eye) {
+void Renderer::Impl::draw_batches(std::span<const DrawBatch> listed, const glm::vec3* eye) {
+    const std::span<const DrawBatch> batches = eye ? order_batches_near_first(listed, *eye) : listed;
     struct At {
         MeshDraw mesh;
         std::uint32_t first, count;
@@ -216,7 +241,7 @@ void Renderer::Impl::draw_batches(std::span<const DrawBatch> batches, const glm:
             return At{item_gpu[b.item].draw, b.first_instance, b.instance_count};
         },
         [&](std::size_t a, std::size_t b) { return batches[a].material == batches[b].material; });
-    if (eye) order_runs_near_first(batches, *eye);
+    if (eye) order_runs_near_first();
     GLuint current = 0;
     MaterialId current_mat = ~MaterialId(0);
     int colours = -1;

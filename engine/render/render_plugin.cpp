@@ -3,6 +3,7 @@
 #include "engine/log.h"
 #include "engine/render.h"
 #include "engine/render/cull.h"
+#include "engine/render/window_pass.h"
 #include "engine/window.h"
 
 #include <epoxy/gl.h>
@@ -267,11 +268,6 @@ void render_frame(World& w) {
     }
     if (!native || st.failed) return;
     native->make_current();
-    if (st.swap_owed) {
-        ProfileScope timed(w, "render_frame: swap");
-        st.swap_owed = false;
-        native->swap_buffers();
-    }
     if (!st.renderer) {
         st.renderer = Renderer::create();
         if (st.renderer) {
@@ -334,12 +330,29 @@ void render_frame(World& w) {
     {
         ProfileScope timed(w, "render_frame: submit");
         st.renderer->set_draws(draws);
+        // A software GL's last frame is swapped just before this one draws into the window: its
+        // threads finish drawing it while this frame's world is sent.
+        struct Owed {
+            World& w;
+            RenderFrameState& st;
+            NativeWindow& native;
+        } owed{w, st, *native};
+        detail::BeforeWindowPass swap_first(
+            [](void* at) {
+                Owed& o = *static_cast<Owed*>(at);
+                if (!o.st.swap_owed) return;
+                ProfileScope timed(o.w, "render_frame: swap");
+                o.st.swap_owed = false;
+                o.native.swap_buffers();
+            },
+            &owed);
         st.renderer->render(f);
+        swap_first.run_now();  // a frame that draws nothing into the window still shows the last
     }
     if (draws && st.renderer->software()) {
         // A software GL's swap waits until its threads have drawn the whole frame. Sent on now
-        // and swapped at the start of the next, the frame is drawn while the game's own work for
-        // the next one runs beside it.
+        // and swapped just before the next frame draws into the window, the frame is drawn while
+        // the game's own work and the next frame's world run beside it.
         glFlush();
         st.swap_owed = true;
     } else if (draws) {

@@ -5,6 +5,7 @@
 #include "engine/log.h"
 #include "engine/render/sampling.h"
 #include "engine/render/shaders.h"
+#include "engine/render/window_pass.h"
 
 #include <algorithm>
 
@@ -41,7 +42,31 @@ Program link(const std::string& vs, const std::string& fs, const std::string& na
     return p;
 }
 
+thread_local detail::BeforeWindowPass* before_window = nullptr;
+
 }  // namespace
+
+namespace detail {
+
+BeforeWindowPass::BeforeWindowPass(void (*run)(void*), void* context)
+    : run_(run), context_(context), outer_(before_window) {
+    before_window = this;
+}
+
+BeforeWindowPass::~BeforeWindowPass() { before_window = outer_; }
+
+void BeforeWindowPass::run_now() {
+    if (!run_) return;
+    void (*run)(void*) = run_;
+    run_ = nullptr;
+    run(context_);
+}
+
+void run_before_window_pass() {
+    if (before_window) before_window->run_now();
+}
+
+}  // namespace detail
 
 Renderer::Impl::~Impl() {
     for (auto& [id, m] : meshes) free_gpu(m);
@@ -231,7 +256,10 @@ void Renderer::render(const FrameData& frame) {
     d.window_drawn = false;
     d.frame_index++;
     if (shadow_cam) d.shadow_used = d.frame_index;
-    for (const CameraView* c : cams) d.camera_pass(frame, *c, cascades, c == shadow_cam);
+    for (const CameraView* c : cams) {
+        if (c->target.kind == RenderTarget::Kind::Window) detail::run_before_window_pass();
+        d.camera_pass(frame, *c, cascades, c == shadow_cam);
+    }
     d.release_idle_targets();
     d.forget_gone_cameras(frame);
     d.read_captures(frame);

@@ -503,7 +503,11 @@ struct Renderer::Impl {
     std::vector<Run> runs;
     std::vector<std::pair<float, std::uint32_t>> run_keys;
     std::vector<Run> sorted_runs;
-    void order_runs_near_first(std::span<const DrawBatch> batches, glm::vec3 eye);
+    // Each batch's nearest reach from the eye, and the batches of each would-be run nearest first.
+    std::vector<std::pair<float, std::uint32_t>> batch_keys;
+    std::vector<DrawBatch> near_batches;
+    std::span<const DrawBatch> order_batches_near_first(std::span<const DrawBatch> batches, glm::vec3 eye);
+    void order_runs_near_first();
     struct Group {
         MaterialId id;
         std::uint32_t users;

@@ -103,11 +103,11 @@ meshgen::MeshBuilder build_moose_mesh(meshgen::Detail detail) {
     return m;
 }
 
-meshgen::MeshBuilder build_boulder_mesh(std::uint32_t variant) {
+meshgen::MeshBuilder build_boulder_mesh(std::uint32_t variant, meshgen::Detail detail) {
     static const glm::vec3 kBase[4] = {
         {0.5f, 0.49f, 0.47f}, {0.56f, 0.52f, 0.45f}, {0.43f, 0.45f, 0.48f}, {0.6f, 0.59f, 0.56f}};
     const glm::vec4 base = srgb(kBase[variant % 4]);
-    meshgen::MeshBuilder m;
+    meshgen::MeshBuilder m = meshgen::builder_of(detail);
     meshgen::add_ellipsoid(m, glm::vec3(0.0f), {1.0f, 0.75f, 0.9f}, 7, 9, scaled(base, 1.12f), scaled(base, 0.6f),
                            0.35f, 500 + variant);
     SplitMix64 rng = seeded(static_cast<std::uint64_t>(variant) + 22286u);
@@ -161,7 +161,8 @@ PropAssets make_prop_assets(eng::Assets<eng::Mesh>& meshes, eng::Assets<eng::Sta
 
     for (std::uint32_t v = 0; v < 4; ++v) {
         meshgen::MeshBuilder rock = build_boulder_mesh(v);
-        a.boulder_variants.push_back({store(meshes, rock), rock.positions});
+        a.boulder_variants.push_back(
+            {store(meshes, rock), rock.positions, store(meshes, build_boulder_mesh(v, meshgen::Detail::Far))});
     }
 
     // The street lamp.

@@ -138,8 +138,11 @@ void place_boulders(eng::Commands commands, std::optional<eng::Res<worldgen::Isl
                               eng::MeshMaterial3d<eng::StandardMaterial>{assets->prop_material}, at,
                               eng::RigidBody::Static, *hulls[variant], eng::CollisionLayers{1, kAllLayers});
     };
+    // The large rock stays whole: at its size the far cut would show.
     for (const BoulderPlant& b : plan.boulders)
-        rock("Boulder", b.variant, eng::Transform{b.at, about_y(b.yaw), b.scale}).insert(Declutter{});
+        rock("Boulder", b.variant, eng::Transform{b.at, about_y(b.yaw), b.scale})
+            .insert(Declutter{},
+                    eng::FarMesh{assets->boulder_variants[b.variant].far_mesh, kBoulderFarFrom, kBoulderFarMargin});
     if (plan.large_rock)
         rock("The Suspiciously Large Rock", 0, eng::Transform{*plan.large_rock, kNoTurn, {14.0f, 11.0f, 12.0f}});
     eng::log_info("Placed {} boulders and {} ore deposits", plan.boulders.size(), plan.deposits.size());

@@ -50,11 +50,16 @@ struct TreeVariant {
 // the distance it takes over from.
 eng::FarMesh tree_far_mesh(const TreeVariant& variant);
 
-// A rock shape and its vertices, kept for the convex-hull collider.
+// A rock shape and its vertices, kept for the convex-hull collider, and the same rock cut coarse.
 struct BoulderVariant {
     eng::Handle<eng::Mesh> mesh;
     std::vector<glm::vec3> points;
+    eng::Handle<eng::Mesh> far_mesh;
 };
+
+// Past this a boulder is drawn with its variant's far mesh.
+constexpr float kBoulderFarFrom = 150.0f;
+constexpr float kBoulderFarMargin = 10.0f;
 
 // Inserted once at start-up and never changed; spawners anywhere clone its handles.
 struct PropAssets {
@@ -281,7 +286,7 @@ void set_sway_weights(meshgen::MeshBuilder& mesh, float rigid_below);
 
 meshgen::MeshBuilder build_cow_mesh(meshgen::Detail detail = meshgen::Detail::Near);
 meshgen::MeshBuilder build_moose_mesh(meshgen::Detail detail = meshgen::Detail::Near);
-meshgen::MeshBuilder build_boulder_mesh(std::uint32_t variant);
+meshgen::MeshBuilder build_boulder_mesh(std::uint32_t variant, meshgen::Detail detail = meshgen::Detail::Near);
 
 // The light stand-ins for far old giants: one crown, four lobes, no sway.
 meshgen::MeshBuilder build_big_tree_builder(std::uint32_t variant);
