@@ -623,6 +623,12 @@ TEST_F(RenderGl, TheBatchesOfOneMultiDrawGoNearestFirstSoWhatIsHiddenIsNotShaded
     const GLuint both = samples();
     EXPECT_EQ(renderer->last_frame_stats().draw_calls, 1u);
     EXPECT_EQ(both, in_front_alone);
+    // The order is made in the lists the renderer keeps: once every frame in flight has had
+    // its turn, the same frame again takes no heap.
+    for (int i = 0; i < 4; ++i) renderer->render(f);
+    const std::uint64_t before = test::heap_allocations();
+    renderer->render(f);
+    EXPECT_EQ(test::heap_allocations() - before, 0u);
     glDeleteQueries(1, &query);
 }
 

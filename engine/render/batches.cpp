@@ -200,8 +200,8 @@ std::span<const DrawBatch> Renderer::Impl::order_batches_near_first(std::span<co
         if (pool_of(first) < 0) continue;
         while (end < batches.size() && pool_of(end) == pool_of(first) && batches[end].material == batches[first].material)
             ++end;
-        std::stable_sort(batch_keys.begin() + std::ptrdiff_t(first), batch_keys.begin() + std::ptrdiff_t(end),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        // Ties by their place: the stable order, without the buffer std::stable_sort asks for.
+        std::sort(batch_keys.begin() + std::ptrdiff_t(first), batch_keys.begin() + std::ptrdiff_t(end));
     }
     near_batches.resize(batches.size());
     for (std::size_t i = 0; i < batches.size(); ++i) near_batches[i] = batches[batch_keys[i].second];
