@@ -315,18 +315,21 @@ TEST(GrassApp, CellsGoWhenTheCameraLeavesAndComeBackWithIt) {
     EXPECT_EQ(app.grass_entities().size(), first.size()) << "the same cells grow again";
 }
 
+// East along the little grid's bare edge, a metre a frame.
+void walk_east(GrassApp& app, float& x, int frames) {
+    for (int i = 0; i < frames; ++i) {
+        x += 1.0f;
+        app.move_camera(x, -896.0f);
+        app.update();
+    }
+}
+
 TEST(GrassApp, WalkingOnOverBareGroundCostsNoHeap) {
     // Past the little grid's east edge nothing grows: every cell is kept bare, and a cell
     // dropped behind hands its entry to one coming up ahead.
     GrassApp app;
     float x = -500.0f;
-    const auto walk = [&](int frames) {
-        for (int i = 0; i < frames; ++i) {
-            x += 1.0f;
-            app.move_camera(x, -896.0f);
-            app.update();
-        }
-    };
+    const auto walk = [&](int frames) { walk_east(app, x, frames); };
     walk(150);
     ASSERT_GT(app.cells().cells.size(), 40u);
     EXPECT_EQ(app.built_entities(), 0u);
@@ -340,13 +343,7 @@ TEST(GrassApp, TheFirstStepsOverBareGroundCostNoHeapEither) {
     // Early in a walk no cell has been dropped yet to hand its entry on.
     GrassApp app;
     float x = -500.0f;
-    const auto walk = [&](int frames) {
-        for (int i = 0; i < frames; ++i) {
-            x += 1.0f;
-            app.move_camera(x, -896.0f);
-            app.update();
-        }
-    };
+    const auto walk = [&](int frames) { walk_east(app, x, frames); };
     walk(2);
     const std::size_t filed = app.cells().cells.size();
     const std::uint64_t before = test::heap_allocations();
