@@ -23,6 +23,7 @@
 #include "sky/sky.h"
 #include "support/app.h"
 #include "vehicles/vehicle.h"
+#include "worldgen/geometry.h"
 #include "worldgen/layout.h"
 
 namespace {
@@ -245,6 +246,65 @@ TEST(PedestrianWalk, KeepsItsDistanceFromPeopleButNeverMovesThePlayer) {
         EXPECT_NEAR(v.x, expected[i].x, 1e-4f);
         EXPECT_NEAR(v.z, expected[i].z, 1e-4f);
     }
+}
+
+TEST(PedestrianWalk, FeelsEveryoneWithinArmsLengthWhateverOrderTheyCameIn) {
+    // Far out along x, spawned right to left, with one just past arm's length along each axis
+    // and two on one spot, who do not push each other.
+    struct Spot {
+        glm::vec2 at;
+        glm::vec2 push;
+    };
+    constexpr float x = 3000.0f;
+    constexpr float near = (1.1f - 0.4f) * 2.2f, farther = (1.1f - 0.8f) * 2.2f;
+    const Spot spots[] = {
+        {{x + 0.8f, 0.0f}, {near + 2.0f * farther, 0.0f}},
+        {{x + 0.4f, 0.0f}, {-near + 2.0f * near, 0.0f}},
+        {{x, 0.0f}, {-farther - near, 0.0f}},
+        {{x, 0.0f}, {-farther - near, 0.0f}},
+        {{x - 1.15f, 0.0f}, {0.0f, 0.0f}},
+        {{x + 0.4f, 1.15f}, {0.0f, 0.0f}},
+    };
+    WalkWorld app;
+    std::vector<Entity> who;
+    for (const Spot& s : spots) who.push_back(app.walker({s.at.x, 0, s.at.y}));
+    app.frames(20);
+    for (std::size_t i = 0; i < who.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(app.velocity(who[i]).x, spots[i].push.x, 1e-3f);
+        EXPECT_NEAR(app.velocity(who[i]).z, spots[i].push.y, 1e-3f);
+    }
+}
+
+TEST(PedestrianWalk, HurriesOnTheRoadFromTheFrameItBecomesOne) {
+    worldgen::IslandLayout layout;
+    layout.seed = 1337;
+    layout.ground_kinds.assign(layout.grid_width * layout.grid_rows, worldgen::GroundKind::Grass);
+    WalkWorld app;
+    app.world().insert_resource(std::move(layout));
+    const Entity e = app.walker({0, 0, 0}, glm::vec2(0, 500));
+    const auto paint = [&](glm::vec2 at, worldgen::GroundKind kind) {
+        worldgen::IslandLayout& l = *app.world().resource_mut<worldgen::IslandLayout>();
+        l.ground_kinds[worldgen::cell_index(l, at.x, at.y)] = kind;
+    };
+    const auto put = [&](glm::vec2 at) {
+        app.world().get_mut<eng::Transform>(e)->translation = glm::vec3(at.x, 0, at.y);
+    };
+    const auto speed = [&] { return glm::length(glm::vec2(app.velocity(e).x, app.velocity(e).z)); };
+    app.frames(10);
+    EXPECT_NEAR(speed(), 1.7f, 1e-3f);
+    // The road laid under it while it stands in the same cell.
+    paint({0, 0}, worldgen::GroundKind::Road);
+    app.frames(10);
+    EXPECT_NEAR(speed(), 2.6f, 1e-3f);
+    // Off it into the grass cells beyond, and onto a road elsewhere.
+    put({30, 0});
+    app.frames(10);
+    EXPECT_NEAR(speed(), 1.7f, 1e-3f);
+    paint({-40, 0}, worldgen::GroundKind::Road);
+    put({-40, 0});
+    app.frames(10);
+    EXPECT_NEAR(speed(), 2.6f, 1e-3f);
 }
 
 TEST(PedestrianWalk, LeavesOfficersToThePolice) {

@@ -37,6 +37,11 @@ struct PedNav {
     float detour_timer = 0.0f;
     float probe_timer = 0.0f;  // s until the next look for obstacles
     float chat_timer = 0.0f;   // s it still stands talking
+    // The layout's cell it last read the ground's kind in, and what it read there: the kind is
+    // read again only in another cell or once the layout changed (`WalkScratch::layout_epoch`).
+    std::size_t ground_cell = ~std::size_t(0);
+    std::uint32_t ground_epoch = 0;
+    worldgen::GroundKind ground_kind = worldgen::GroundKind::Grass;
 };
 
 // A fixed 32-bit variety per person and salt, from the entity's index.
@@ -79,6 +84,11 @@ struct WalkScratch {
         float duration = 0.0f;
     };
     std::vector<Person> people;
+    // `people` by their x, those with a place that is not finite left out: the few within arm's
+    // length of a walker are a short run of it. `near` lists one walker's, in `people`'s order.
+    std::vector<std::uint32_t> by_x;
+    std::vector<std::uint32_t> near;
+    std::uint32_t layout_epoch = 0;  // counts the frames the layout changed in
     std::vector<Car> moving;
     std::vector<Car> waiting;
     std::vector<ChatRequest> chats;

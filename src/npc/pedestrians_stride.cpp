@@ -107,10 +107,10 @@ std::optional<eng::ShapeHit> cast(const eng::PhysicsWorld& physics, const eng::Q
 }
 
 // A dynamic body: what the striding keeps, and what cars and the rest push.
-bool loose(const eng::PhysicsWorld& physics, eng::Entity e) {
-    const eng::BodyId body = physics.find(e);
+bool loose(const eng::PhysicsWorld& physics, eng::BodyId body) {
     return body.valid() && physics.mass_properties(body).inverse_mass > 0.0f;
 }
+bool loose(const eng::PhysicsWorld& physics, eng::Entity e) { return loose(physics, physics.find(e)); }
 
 // Where one step of `velocity` takes the capsule centred at `at`, raised by `lift`: along
 // the ground sliding round what it meets, then down onto the ground. None when no ground
@@ -415,12 +415,14 @@ void stride_walkers(eng::Res<eng::Time> time, eng::ResMut<eng::PhysicsWorld> phy
     striders.each([&](eng::Entity e, Striding& striding, const eng::Position& placed_at, eng::Mut<eng::LinearVelocity> v,
                       const eng::ExternalForces* forces) {
         glm::vec3 at = placed_at.value;
+        // Its body, looked up once for the step's questions.
+        const eng::BodyId id = pw.find(e);
         // Given back by something else: it strides with it again.
-        if (striding.bodiless && !pw.is_disabled(pw.find(e))) striding.bodiless = false;
+        if (striding.bodiless && !pw.is_disabled(id)) striding.bodiless = false;
         // Knocked over, taken over by another module, lifted, thrown or pushed by a force:
         // the body is the simulation's again.
         const bool nudged = !(std::abs(v->value.y - striding.commanded.y) <= kNudged);
-        if (!free.contains(e) || nudged || pushed(forces) || !loose(pw, e)) {
+        if (!free.contains(e) || nudged || pushed(forces) || !loose(pw, id)) {
             if (striding.bodiless) hand_body_back(pw, s, e, at, striding);
             fall_again(commands, pw, e, striding);
             return;
@@ -447,7 +449,7 @@ void stride_walkers(eng::Res<eng::Time> time, eng::ResMut<eng::PhysicsWorld> phy
             --striding.swept_ahead;
             if (v->value != striding.commanded) v.write().value = striding.commanded;
             striding.put = at + striding.commanded * dt;
-            pw.set_position(pw.find(e), striding.put);
+            pw.set_position(id, striding.put);
             return;
         }
         // Bodiless: the way ahead at a kerb's height and the ground where the step ends, cast

@@ -9,6 +9,7 @@
 #include "noise/noise.h"
 #include "npc/helpers.h"
 #include "npc/pedestrians.h"
+#include "worldgen/geometry.h"
 #include "worldgen/queries.h"
 
 namespace npc {
@@ -134,13 +135,23 @@ void flee_player_car(const Frame& fr, eng::Entity e, glm::vec3 p3, Pedestrian& p
     ped.target = flat(p3) + 20.0f * side_away(unit2(car.heading), rel);
 }
 
-float walking_speed(const Frame& fr, eng::Entity e, glm::vec2 p, float t, const Pedestrian& ped,
-                    const PedNav& nav) {
+// The ground's kind where it stands, read from the layout again only in another cell.
+worldgen::GroundKind ground_kind_here(const Frame& fr, glm::vec2 p, PedNav& nav) {
+    const std::size_t cell = worldgen::cell_index(fr.layout, p.x, p.y);
+    if (cell != nav.ground_cell || nav.ground_epoch != fr.scratch.layout_epoch) {
+        nav.ground_cell = cell;
+        nav.ground_epoch = fr.scratch.layout_epoch;
+        nav.ground_kind = worldgen::ground_kind_at(fr.layout, p.x, p.y);
+    }
+    return nav.ground_kind;
+}
+
+float walking_speed(const Frame& fr, eng::Entity e, glm::vec2 p, float t, const Pedestrian& ped, PedNav& nav) {
     float s = 0.0f;
     if (ped.dodge_timer > 0.0f)
         s = kRun;
     else if (t > kArrived && nav.chat_timer <= 0.0f)
-        s = worldgen::ground_kind_at(fr.layout, p.x, p.y) == worldgen::GroundKind::Road ? kWalkOnRoad : kWalk;
+        s = ground_kind_here(fr, p, nav) == worldgen::GroundKind::Road ? kWalkOnRoad : kWalk;
     // Some people hurry in the rain, the same ones every time.
     if (s > 0.0f && s < 5.0f && fr.rain > kRaining && entity_hash(e, kRainSalt) % 10 >= 7) s *= kRainHurry;
     return s;
@@ -168,10 +179,34 @@ void probe_obstacles(Frame& fr, glm::vec3 p3, glm::vec2 w, Pedestrian& ped, PedN
         nav.detour_timer = std::min(nav.detour_timer, 0.3f);
 }
 
-// Step M: a push away from everybody closer than arm's length.
+// Everybody with a place sorted by x, for `spacing` to look along.
+void sort_by_x(WalkScratch& s) {
+    s.by_x.clear();
+    for (std::uint32_t i = 0; i < s.people.size(); ++i) {
+        const glm::vec3 at = s.people[i].position;
+        // Nobody's push is felt from a place that is not finite.
+        if (std::isfinite(at.x) && std::isfinite(at.z)) s.by_x.push_back(i);
+    }
+    std::sort(s.by_x.begin(), s.by_x.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return s.people[a].position.x < s.people[b].position.x; });
+}
+
+// Step M: a push away from everybody closer than arm's length, summed in the order of
+// `people`, as a walk over all of them would sum it.
 glm::vec2 spacing(const Frame& fr, eng::Entity e, glm::vec2 p) {
     glm::vec2 push(0.0f);
-    for (const Person& other : fr.scratch.people) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return push;
+    WalkScratch& s = fr.scratch;
+    // A little wider than arm's length, for the rounding of the differences taken below.
+    const float reach = kSpaceCheck + 0.1f + std::abs(p.x) * 1e-5f;
+    const auto x_of = [&](std::uint32_t i) { return s.people[i].position.x; };
+    auto it = std::lower_bound(s.by_x.begin(), s.by_x.end(), p.x - reach,
+                               [&](std::uint32_t i, float x) { return x_of(i) < x; });
+    s.near.clear();
+    for (; it != s.by_x.end() && x_of(*it) <= p.x + reach; ++it) s.near.push_back(*it);
+    std::sort(s.near.begin(), s.near.end());
+    for (const std::uint32_t i : s.near) {
+        const Person& other = s.people[i];
         if (other.entity == e) continue;
         const glm::vec2 rel = p - flat(other.position);
         // Farther along either axis than this, it is farther than arm's length too: the length
@@ -184,9 +219,11 @@ glm::vec2 spacing(const Frame& fr, eng::Entity e, glm::vec2 p) {
 }
 
 // Step O: walking into a kerb it cannot climb, it hops.
-void hop_kerb(const Frame& fr, glm::vec3 p3, glm::vec2 want, eng::LinearVelocity& v) {
+void hop_kerb(const Frame& fr, eng::Entity e, glm::vec3 p3, glm::vec2 want, eng::LinearVelocity& v) {
     const float len = glm::length(want);
     if (!(len * len > 0.5f) || !(glm::length(flat(v.value)) < len * 0.5f) || !(std::abs(v.value.y) < 1.0f)) return;
+    // A striding walker's steps take it up kerbs themselves.
+    if (fr.physics.skips_static_pairs(fr.physics.find(e))) return;
     const glm::vec2 ahead = 0.58f * want / len;
     const glm::vec3 from(p3.x + ahead.x, p3.y - kCapsuleCentre + 0.55f, p3.z + ahead.y);
     eng::QueryFilter& filter = fr.scratch.rays;
@@ -242,7 +279,9 @@ void walk_pedestrians(eng::Res<eng::Time> time, eng::ResMut<NpcDirector> directo
     std::optional<PlayerCar> car;
     std::optional<Person> body;
     list_street(s, *player, walkers, vehicles, bodies, car, body);
+    sort_by_x(s);
     s.chats.clear();
+    if (layout.is_changed()) s.layout_epoch += 1;
 
     dir.spawn_counter += 1;
     SplitMix64 rng{dir.spawn_counter ^ 0x9e3779b97f4a7c15ull};
@@ -287,8 +326,7 @@ void walk_pedestrians(eng::Res<eng::Time> time, eng::ResMut<NpcDirector> directo
         if (nav.detour_timer > 0.0f) w = turned(w, nav.detour_angle);
 
         const glm::vec2 want = w * speed + spacing(fr, e, p);
-        // A striding walker's steps take it up kerbs themselves.
-        if (!fr.physics.skips_static_pairs(fr.physics.find(e))) hop_kerb(fr, p3, want, v);
+        hop_kerb(fr, e, p3, want, v);
         glm::vec2 change = want - flat(v.value);
         const float limit = kAcceleration * dt;
         const float len = glm::length(change);
