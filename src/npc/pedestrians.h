@@ -97,6 +97,8 @@ struct WalkScratch {
     float next_overheard_at = 0.0f;
     eng::QueryFilter rays;
     eng::QueryRegion probe;  // what the walker probing now can meet
+    eng::Ray probe_ray;      // a probe's first ray, cast on its own
+    std::vector<std::optional<eng::RayHit>> probe_hits;
 };
 
 // Everybody walking the streets on their own; people whom other modules steer (officers and

@@ -415,8 +415,8 @@ void stride_walkers(eng::Res<eng::Time> time, eng::ResMut<eng::PhysicsWorld> phy
     striders.each([&](eng::Entity e, Striding& striding, const eng::Position& placed_at, eng::Mut<eng::LinearVelocity> v,
                       const eng::ExternalForces* forces) {
         glm::vec3 at = placed_at.value;
-        // Its body, looked up once for the step's questions.
-        const eng::BodyId id = pw.find(e);
+        if (!pw.contains(striding.body)) striding.body = pw.find(e);
+        const eng::BodyId id = striding.body;
         // Given back by something else: it strides with it again.
         if (striding.bodiless && !pw.is_disabled(id)) striding.bodiless = false;
         // Knocked over, taken over by another module, lifted, thrown or pushed by a force:

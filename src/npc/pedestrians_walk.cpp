@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 
 #include "halloween_flag/halloween_flag.h"
 #include "noise/noise.h"
@@ -92,6 +93,17 @@ bool blocked(const Frame& fr, glm::vec3 from, glm::vec2 w) {
     return hit && hit->normal.y <= kSteep;
 }
 
+// One ray on its own, among only what lies along it: most probes cast one, and only a walker
+// that meets something casts the detour's turns, among what was gathered round it.
+bool blocked_alone(const Frame& fr, glm::vec3 from, glm::vec2 w) {
+    if (w == glm::vec2(0.0f)) return false;
+    fr.scratch.rays.mask = kProbeLayers;
+    fr.scratch.probe_ray = eng::Ray{from, glm::vec3(w.x, 0.0f, w.y), kProbeReach};
+    fr.physics.raycast_batch(std::span(&fr.scratch.probe_ray, 1), fr.scratch.rays, true, fr.scratch.probe_hits);
+    const std::optional<eng::RayHit>& hit = fr.scratch.probe_hits[0];
+    return hit && hit->normal.y <= kSteep;
+}
+
 // Step C: the first car coming at it within reach sends it sideways.
 void dodge_moving_cars(const Frame& fr, glm::vec2 p, Pedestrian& ped, PedNav& nav) {
     for (const Car& c : fr.scratch.moving) {
@@ -162,8 +174,8 @@ float walking_speed(const Frame& fr, eng::Entity e, glm::vec2 p, float t, const 
 void probe_obstacles(Frame& fr, glm::vec3 p3, glm::vec2 w, Pedestrian& ped, PedNav& nav) {
     nav.probe_timer = kProbePeriod;
     const glm::vec3 from = p3 + glm::vec3(0.0f, 0.2f, 0.0f);
-    gather_probe(fr, from);
-    if (w != glm::vec2(0.0f) && blocked(fr, from, w)) {
+    if (blocked_alone(fr, from, w)) {
+        gather_probe(fr, from);
         for (const float angle : kDetourAngles) {
             if (blocked(fr, from, turned(w, angle))) continue;
             nav.detour_angle = angle;
@@ -175,7 +187,7 @@ void probe_obstacles(Frame& fr, glm::vec3 p3, glm::vec2 w, Pedestrian& ped, PedN
         nav.detour_timer = 0.0f;
         return;
     }
-    if (nav.detour_timer > 0.0f && !blocked(fr, from, turned(w, nav.detour_angle * 0.5f)))
+    if (nav.detour_timer > 0.0f && !blocked_alone(fr, from, turned(w, nav.detour_angle * 0.5f)))
         nav.detour_timer = std::min(nav.detour_timer, 0.3f);
 }
 

@@ -38,6 +38,7 @@ struct Striding {
     std::uint8_t open_steps = 0;
     bool bodiless = false;  // its body is out of the world
     glm::vec3 put{0.0f};    // where its last bodiless step put it
+    eng::BodyId body{};     // its body as last found, found again only once that one is gone
 };
 
 // Everybody who walks on their own, as `Walkers`, and is not knocked over.
