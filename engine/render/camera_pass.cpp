@@ -180,6 +180,7 @@ void Renderer::Impl::world_pass(const FrameData& frame, const CameraView& cam, c
     upload_view(pack_view(frame, cam, proj, cascades));
     bind_lighting(cam);
     detail::build_draw_lists(frame, cam, aspect, resolved, drawable, lists, &instance_items, boxes, culls);
+    if (instances.capacity() < lists.instances.size()) instances.reserve(lists.instances.size() * 3 / 2);
     instances.resize(lists.instances.size());
     // A batch's instances mostly share their material: its colours are read once a run of them.
     const GpuMaterial* last = nullptr;

@@ -37,6 +37,8 @@ glm::u16vec4 half_colour(glm::vec4 c) {
 
 void interleave_vertices(const Mesh& mesh, std::vector<GpuVertex>& v) {
     const std::size_t n = mesh.positions.size();
+    // Half as much again as asked: meshes of a few more vertices than the last come in play.
+    if (v.capacity() < n) v.reserve(n + n / 2);
     v.resize(n);
     for (std::size_t i = 0; i < n; ++i)
         v[i] = {mesh.positions[i], pack_normal(i < mesh.normals.size() ? mesh.normals[i] : glm::vec3(0, 1, 0))};

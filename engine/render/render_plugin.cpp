@@ -790,10 +790,18 @@ void gather_kept(World& w, RenderFrameState& r, KeptGather& k, TypeId material, 
         };
         const std::size_t n = t.size();
         if (kt.reshapes != t.reshapes) {
+            // Room for a span's rows at least, and half as many again as a table holds: tables
+            // of a few rows gain and lose one now and then in play.
+            const std::size_t rows = std::max(n, kKeptSpan);
+            const std::size_t spans = (n + kKeptSpan - 1) / kKeptSpan;
+            make_room(kt.items, rows);
+            make_room(kt.shown, rows);
+            if (cols[kFarTerm] >= 0) make_room(kt.far, rows);
+            make_room(kt.spans, std::max<std::size_t>(spans, 1));
             kt.items.resize(n);
             kt.shown.resize(n);
             kt.far.resize(cols[kFarTerm] >= 0 ? n : 0);
-            kt.spans.assign((n + kKeptSpan - 1) / kKeptSpan, KeptTable::Span{});
+            kt.spans.assign(spans, KeptTable::Span{});
             for (std::size_t i = 0; i < n; ++i) fill(i);
             kt.reshapes = t.reshapes;
         } else {

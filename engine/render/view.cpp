@@ -434,6 +434,7 @@ void detail::build_draw_lists(const FrameData& frame, const CameraView& camera, 
     };
     thread_local std::vector<Shown> shown;  // by item
     blended.clear();
+    make_room(shown, frame.items.size());
     shown.assign(frame.items.size(), Shown{0.0f, false});
     // Culled in list order (the items lie in memory so), batched in the drawable order.
     std::size_t visible = 0;
@@ -464,7 +465,8 @@ void detail::build_draw_lists(const FrameData& frame, const CameraView& camera, 
         shown[i] = {fade, true};
         ++visible;
     }
-    out.instances.reserve(visible + blended.size());
+    make_room(out.instances, visible + blended.size());
+    if (instance_items) make_room(*instance_items, visible + blended.size());
     // Walked in batch order, the opaque items need no sorting of their own.
     for (const std::uint32_t i : drawable) {
         if (!shown[i].on) continue;
