@@ -44,11 +44,15 @@ void interleave_vertices(const Mesh& mesh, std::vector<GpuVertex>& v) {
         v[i] = {mesh.positions[i], pack_normal(i < mesh.normals.size() ? mesh.normals[i] : glm::vec3(0, 1, 0))};
 }
 
-// A scratch list past this many bytes goes after use: the big ground chunks come seldom.
+// A scratch list past this many bytes goes after use: the big ground chunks come seldom. A
+// quarter of it is kept in its place, for the meshes in play that come after.
 constexpr std::size_t kKeptScratchBytes = std::size_t(1) << 20;
 template <typename T>
 void trim_scratch(std::vector<T>& v) {
-    if (v.capacity() * sizeof(T) > kKeptScratchBytes) std::vector<T>().swap(v);
+    if (v.capacity() * sizeof(T) <= kKeptScratchBytes) return;
+    std::vector<T> kept;
+    kept.reserve(kKeptScratchBytes / 4 / sizeof(T));
+    v.swap(kept);
 }
 
 // FNV-1a over 32-bit words: indices and floats.
