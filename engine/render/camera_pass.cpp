@@ -179,7 +179,8 @@ void Renderer::Impl::world_pass(const FrameData& frame, const CameraView& cam, c
     const glm::mat4 proj = cam.taa ? jittered(unjittered, world_target) : unjittered;
     upload_view(pack_view(frame, cam, proj, cascades));
     bind_lighting(cam);
-    detail::build_draw_lists(frame, cam, aspect, resolved, drawable, lists, &instance_items, boxes, culls);
+    detail::build_draw_lists(frame, cam, aspect, resolved, drawable, lists, &instance_items, boxes, culls,
+                             &opaque_near);
     if (instances.capacity() < lists.instances.size()) instances.reserve(lists.instances.size() * 3 / 2);
     instances.resize(lists.instances.size());
     // A batch's instances mostly share their material: its colours are read once a run of them.
@@ -289,7 +290,7 @@ void Renderer::Impl::begin_scene(ViewTargets& t, const PassTarget& target, glm::
 
 void Renderer::Impl::opaque_pass(glm::vec3 eye) {
     glDisable(GL_BLEND);
-    draw_batches(lists.opaque, &eye);
+    draw_batches(lists.opaque, &eye, opaque_near);
 }
 
 // Blended and additive items over what is drawn, back to front in one order, without
