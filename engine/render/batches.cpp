@@ -19,7 +19,7 @@ namespace {
 // keeps a drawn stretch's bins until it bins into the same scene again, so a run that filled
 // one to its limit (36 MiB) held that much in each of its idle scenes.
 constexpr std::uint64_t kSoftwareTrianglesInFlight = 1u << 16;
-constexpr std::size_t kStretchesInFlight = 2;
+constexpr std::size_t kStretchesInFlight = 4;
 constexpr GLuint64 kStretchWaitNs = 10'000'000'000;
 
 }  // namespace
