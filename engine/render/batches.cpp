@@ -65,6 +65,23 @@ void StreamBuffer::end_frame() {
 }
 
 std::size_t StreamBuffer::write(const void* data, std::size_t bytes) {
+    std::size_t at = 0;
+    if (void* to = map(bytes, at)) {
+        std::memcpy(to, data, bytes);
+        unmap();
+    } else if (bytes > 0) {
+        put(at, data, bytes);
+    }
+    return at;
+}
+
+void StreamBuffer::unmap() { glUnmapBuffer(target_); }
+
+void StreamBuffer::put(std::size_t at, const void* data, std::size_t bytes) {
+    glBufferSubData(target_, GLintptr(at), GLsizeiptr(bytes), data);
+}
+
+void* StreamBuffer::map(std::size_t bytes, std::size_t& at) {
     glBindBuffer(target_, id_);
     if (head_ + bytes > end_) {
         // Outgrown: fresh storage for every part, half as big again as this frame needs. The
@@ -81,19 +98,12 @@ std::size_t StreamBuffer::write(const void* data, std::size_t bytes) {
         head_ = std::size_t(current_) * part_;
         end_ = head_ + part_;
     }
-    const std::size_t at = head_;
+    at = head_;
     head_ += (bytes + align_ - 1) / align_ * align_;
-    if (bytes == 0) return at;
+    if (bytes == 0) return nullptr;
     // Nothing the GPU may still read lies in the stretch: no need for the driver to wait.
-    void* to = glMapBufferRange(target_, GLintptr(at), GLsizeiptr(bytes),
-                                GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
-    if (to) {
-        std::memcpy(to, data, bytes);
-        glUnmapBuffer(target_);
-    } else {
-        glBufferSubData(target_, GLintptr(at), GLsizeiptr(bytes), data);
-    }
-    return at;
+    return glMapBufferRange(target_, GLintptr(at), GLsizeiptr(bytes),
+                            GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
 }
 
 void Renderer::Impl::upload_instances(std::span<const GpuInstance> inst) {

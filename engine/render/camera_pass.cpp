@@ -181,22 +181,34 @@ void Renderer::Impl::world_pass(const FrameData& frame, const CameraView& cam, c
     bind_lighting(cam);
     detail::build_draw_lists(frame, cam, aspect, resolved, drawable, lists, &instance_items, boxes, culls,
                              &opaque_near);
-    if (instances.capacity() < lists.instances.size()) instances.reserve(lists.instances.size() * 3 / 2);
-    instances.resize(lists.instances.size());
+    // Written straight into the stream where the GL maps it, else through a list of our own.
+    const std::size_t n = lists.instances.size();
+    std::size_t at = 0;
+    GpuInstance* out = static_cast<GpuInstance*>(instance_stream.map(n * sizeof(GpuInstance), at));
+    const bool mapped = out != nullptr;
+    if (!mapped) {
+        if (instances.capacity() < n) instances.reserve(n * 3 / 2);
+        instances.resize(n);
+        out = instances.data();
+    }
     // A batch's instances mostly share their material: its colours are read once a run of them.
     const GpuMaterial* last = nullptr;
     glm::vec3 emissive{0};
     glm::vec4 base_color{1};
-    for (std::size_t i = 0; i < instances.size(); ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         const GpuMaterial* m = item_gpu[instance_items[i]].material;
         if (m != last) {
             last = m;
             emissive = glm::vec3(m->material.standard.emissive);
             base_color = m->material.standard.base_color;
         }
-        instances[i] = {lists.instances[i].model, lists.instances[i].fade, emissive, base_color};
+        out[i] = {lists.instances[i].model, lists.instances[i].fade, emissive, base_color};
     }
-    upload_instances(instances);
+    if (mapped)
+        instance_stream.unmap();
+    else if (n > 0)
+        instance_stream.put(at, instances.data(), n * sizeof(GpuInstance));
+    instance_base = std::uint32_t(at / sizeof(GpuInstance));
 
     begin_scene(t, target, cam.clear.kind == ClearKind::None ? glm::vec4(0) : clear);
     opaque_pass(glm::vec3(cam.world_from_view[3]));

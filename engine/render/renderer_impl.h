@@ -207,6 +207,12 @@ public:
     void end_frame();
     // The offset in bytes that `bytes` of `data` were written to; the buffer is left bound.
     std::size_t write(const void* data, std::size_t bytes);
+    // Room for `bytes` taken as write() takes it, at offset `at`, and mapped to be written in
+    // place (the buffer left bound): the caller writes it and unmaps it before drawing from it.
+    // Null when nothing was mapped: then put() writes it.
+    void* map(std::size_t bytes, std::size_t& at);
+    void unmap();
+    void put(std::size_t at, const void* data, std::size_t bytes);
 
 private:
     GLuint id_ = 0;
