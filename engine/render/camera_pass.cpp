@@ -180,9 +180,9 @@ void Renderer::Impl::world_pass(const FrameData& frame, const CameraView& cam, c
     upload_view(pack_view(frame, cam, proj, cascades));
     bind_lighting(cam);
     detail::build_draw_lists(frame, cam, aspect, resolved, drawable, lists, &instance_items, boxes, culls,
-                             &opaque_near);
+                             &opaque_near, &instance_fades);
     // Written straight into the stream where the GL maps it, else through a list of our own.
-    const std::size_t n = lists.instances.size();
+    const std::size_t n = instance_items.size();
     std::size_t at = 0;
     GpuInstance* out = static_cast<GpuInstance*>(instance_stream.map(n * sizeof(GpuInstance), at));
     const bool mapped = out != nullptr;
@@ -202,7 +202,7 @@ void Renderer::Impl::world_pass(const FrameData& frame, const CameraView& cam, c
             emissive = glm::vec3(m->material.standard.emissive);
             base_color = m->material.standard.base_color;
         }
-        out[i] = {lists.instances[i].model, lists.instances[i].fade, emissive, base_color};
+        out[i] = {frame.items[instance_items[i]].model, instance_fades[i], emissive, base_color};
     }
     if (mapped)
         instance_stream.unmap();

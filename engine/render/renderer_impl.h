@@ -498,7 +498,8 @@ struct Renderer::Impl {
     std::vector<gpu::GpuInstance> caster_instances;
     // A camera's batches and their instances (camera_pass.cpp), made again for each camera.
     std::vector<gpu::GpuInstance> instances;        // from `lists`
-    std::vector<std::uint32_t> instance_items;  // the item of each of `lists.instances`
+    std::vector<std::uint32_t> instance_items;  // the item of each instance of `lists`' batches
+    std::vector<float> instance_fades;          // and its fade (`lists.instances` is left empty)
     // GL 4.2's base instance: the instance attributes point at the buffer's start once and
     // each batch names its first instance, instead of five pointers set again per batch.
     bool base_instance = false;

@@ -413,8 +413,10 @@ void detail::build_draw_lists(const FrameData& frame, const CameraView& camera, 
                               std::span<const ResolvedItem> resolved, std::span<const std::uint32_t> drawable,
                               DrawLists& out, std::vector<std::uint32_t>* instance_items,
                               std::span<const WorldBox> boxes, std::span<const ItemCull> culls,
-                              std::vector<float>* opaque_near) {
+                              std::vector<float>* opaque_near, std::vector<float>* fades) {
+    if (!instance_items) fades = nullptr;
     out.instances.clear();
+    if (fades) fades->clear();
     if (opaque_near) opaque_near->clear();
     if (instance_items) instance_items->clear();
     out.opaque.clear();
@@ -470,7 +472,19 @@ void detail::build_draw_lists(const FrameData& frame, const CameraView& camera, 
         shown[i] = {fade, opaque_near ? glm::length(box->centre - eye) + box->reach : 0.0f, true};
         ++visible;
     }
-    make_room(out.instances, visible + blended.size());
+    // The instances as they are listed: their placement and fade, or their fade alone.
+    std::uint32_t listed = 0;
+    const auto list = [&](const DrawItem& it, float fade) {
+        ++listed;
+        if (fades)
+            fades->push_back(fade);
+        else
+            out.instances.push_back({it.model, fade});
+    };
+    if (fades)
+        make_room(*fades, visible + blended.size());
+    else
+        make_room(out.instances, visible + blended.size());
     if (instance_items) make_room(*instance_items, visible + blended.size());
     // Walked in batch order, the opaque items need no sorting of their own.
     for (const std::uint32_t i : drawable) {
@@ -479,12 +493,12 @@ void detail::build_draw_lists(const FrameData& frame, const CameraView& camera, 
         const DrawItem& it = frame.items[i];
         const MaterialId group = resolved[i].group;
         if (out.opaque.empty() || out.opaque.back().mesh != it.mesh || out.opaque.back().material != group) {
-            out.opaque.push_back({it.mesh, group, std::uint32_t(out.instances.size()), 0, i});
+            out.opaque.push_back({it.mesh, group, listed, 0, i});
             if (opaque_near) opaque_near->push_back(std::numeric_limits<float>::max());
         }
         out.opaque.back().instance_count++;
         if (opaque_near) opaque_near->back() = std::min(opaque_near->back(), shown[i].near);
-        out.instances.push_back({it.model, fade});
+        list(it, fade);
         if (instance_items) instance_items->push_back(i);
     }
     // Far to near; equals keep the order of the items.
@@ -494,8 +508,8 @@ void detail::build_draw_lists(const FrameData& frame, const CameraView& camera, 
     });
     for (const Blended& v : blended) {
         const DrawItem& it = frame.items[v.item];
-        out.transparent.push_back({it.mesh, resolved[v.item].group, std::uint32_t(out.instances.size()), 1, v.item});
-        out.instances.push_back({it.model, v.fade});
+        out.transparent.push_back({it.mesh, resolved[v.item].group, listed, 1, v.item});
+        list(it, v.fade);
         if (instance_items) instance_items->push_back(v.item);
     }
 }
