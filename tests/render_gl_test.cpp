@@ -806,6 +806,31 @@ TEST_F(RenderGl, PointAndSpotLightsLightWhatIsNearAndInTheirCone) {
     EXPECT_EQ(sample({3, 0, 3}), 0) << "outside the cone";
 }
 
+// A program keeps what it was last told of a material's surface: materials of one shader that
+// differ in it take turns, in one frame and from frame to frame, and each draws as its own.
+TEST_F(RenderGl, MaterialsOfOneShaderTakingTurnsEachDrawWithTheirOwnSurface) {
+    const eng::MaterialId unlit = material(glm::vec4(1), eng::AlphaMode::Opaque, true);
+    const eng::MaterialId lit = material(glm::vec4(1));
+    eng::FrameData f;
+    f.cameras.push_back(camera({0, 0, 6}, {0, 0, 0}));
+    f.ambient.brightness = 0;  // no light: a lit surface is black, an unlit one white
+    const auto sample = [&](const std::vector<std::uint8_t>& px, glm::vec3 p) {
+        const glm::vec2 v = *eng::world_to_viewport(f.cameras[0], {kViewSize, kViewSize}, p);
+        return at(px, int(v.x), int(v.y)).sum();
+    };
+    struct Case {
+        eng::MaterialId left, right;
+    };
+    for (const Case& c : {Case{unlit, lit}, Case{lit, unlit}, Case{lit, lit}, Case{unlit, unlit}, Case{lit, unlit}}) {
+        f.items = {test::draw_item(kCube, c.left, {-1.5f, 0, 0}), test::draw_item(kCube, c.right, {1.5f, 0, 0})};
+        const auto px = draw(f);
+        SCOPED_TRACE(testing::Message() << "left " << (c.left == unlit ? "unlit" : "lit") << ", right "
+                                        << (c.right == unlit ? "unlit" : "lit"));
+        EXPECT_EQ(sample(px, {-1.5f, 0, 0.5f}) > 600, c.left == unlit);
+        EXPECT_EQ(sample(px, {1.5f, 0, 0.5f}) > 600, c.right == unlit);
+    }
+}
+
 // The view draws eight spot lights: the lit ones nearest the camera, wherever the list puts them.
 TEST_F(RenderGl, SpotLightsPastTheFirstEightStillLightWhatIsNear) {
     eng::FrameData f;

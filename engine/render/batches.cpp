@@ -3,6 +3,7 @@
 #include "engine/render/shaders.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 
@@ -12,12 +13,13 @@ namespace {
 
 // A software GL bins a pass's triangles faster than its threads rasterise them, and holds
 // the bins of every one not drawn yet: a frame of the world kept a couple of hundred MiB of
-// them at once. Every this many triangles sent, the pass waits until the stretch before the
-// last is drawn, so that two stretches' bins are held at most and binning and drawing still
-// overlap. A long run is cut at a stretch too: llvmpipe keeps a drawn stretch's bins until it
-// bins into the same scene again, so a run that filled one to its limit (36 MiB) held that much
-// in each of its idle scenes.
+// them at once. Every this many triangles sent, the pass waits until the stretch sent
+// kStretchesInFlight - 1 before this one is drawn, so that that many stretches' bins are held
+// at most and binning and drawing still overlap. A long run is cut at a stretch too: llvmpipe
+// keeps a drawn stretch's bins until it bins into the same scene again, so a run that filled
+// one to its limit (36 MiB) held that much in each of its idle scenes.
 constexpr std::uint64_t kSoftwareTrianglesInFlight = 1u << 16;
+constexpr std::size_t kStretchesInFlight = 4;
 constexpr GLuint64 kStretchWaitNs = 10'000'000'000;
 
 }  // namespace
@@ -63,6 +65,23 @@ void StreamBuffer::end_frame() {
 }
 
 std::size_t StreamBuffer::write(const void* data, std::size_t bytes) {
+    std::size_t at = 0;
+    if (void* to = map(bytes, at)) {
+        std::memcpy(to, data, bytes);
+        unmap();
+    } else if (bytes > 0) {
+        put(at, data, bytes);
+    }
+    return at;
+}
+
+void StreamBuffer::unmap() { glUnmapBuffer(target_); }
+
+void StreamBuffer::put(std::size_t at, const void* data, std::size_t bytes) {
+    glBufferSubData(target_, GLintptr(at), GLsizeiptr(bytes), data);
+}
+
+void* StreamBuffer::map(std::size_t bytes, std::size_t& at) {
     glBindBuffer(target_, id_);
     if (head_ + bytes > end_) {
         // Outgrown: fresh storage for every part, half as big again as this frame needs. The
@@ -79,19 +98,12 @@ std::size_t StreamBuffer::write(const void* data, std::size_t bytes) {
         head_ = std::size_t(current_) * part_;
         end_ = head_ + part_;
     }
-    const std::size_t at = head_;
+    at = head_;
     head_ += (bytes + align_ - 1) / align_ * align_;
-    if (bytes == 0) return at;
+    if (bytes == 0) return nullptr;
     // Nothing the GPU may still read lies in the stretch: no need for the driver to wait.
-    void* to = glMapBufferRange(target_, GLintptr(at), GLsizeiptr(bytes),
-                                GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
-    if (to) {
-        std::memcpy(to, data, bytes);
-        glUnmapBuffer(target_);
-    } else {
-        glBufferSubData(target_, GLintptr(at), GLsizeiptr(bytes), data);
-    }
-    return at;
+    return glMapBufferRange(target_, GLintptr(at), GLsizeiptr(bytes),
+                            GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
 }
 
 void Renderer::Impl::upload_instances(std::span<const GpuInstance> inst) {
@@ -110,13 +122,18 @@ void Renderer::Impl::bind_instances(std::uint32_t first) {
     glVertexAttribPointer(10, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(GpuInstance, emissive)));
 }
 
+void Renderer::Impl::set_mesh_colours(const Program& p, int on, int& colours) {
+    if (colours == on) return;
+    colours = on;
+    if (p.set.mesh_colors == on) return;
+    p.set.mesh_colors = on;
+    glUniform1i(p.mesh_colors, on);
+}
+
 void Renderer::Impl::draw_run(const Program& p, const Run& run, int& colours) {
     const MeshPool& pool = pools[std::size_t(run.pool)];
     glBindVertexArray(pool.vao);
-    if (colours != int(pool.has_colours)) {
-        colours = int(pool.has_colours);
-        glUniform1i(p.mesh_colors, colours);
-    }
+    set_mesh_colours(p, int(pool.has_colours), colours);
     if (draws)
         glMultiDrawElementsIndirect(
             GL_TRIANGLES, GL_UNSIGNED_INT,
@@ -127,10 +144,7 @@ void Renderer::Impl::draw_run(const Program& p, const Run& run, int& colours) {
 void Renderer::Impl::draw_instanced(const Program& p, const GpuMesh& mesh, int& colours, std::uint32_t first,
                                     std::uint32_t count) {
     glBindVertexArray(mesh.vao);
-    if (colours != int(mesh.has_colors)) {
-        colours = int(mesh.has_colors);
-        glUniform1i(p.mesh_colors, colours);
-    }
+    set_mesh_colours(p, int(mesh.has_colors), colours);
     first += instance_base;
     if (base_instance) {
         if (draws)
@@ -144,10 +158,23 @@ void Renderer::Impl::draw_instanced(const Program& p, const GpuMesh& mesh, int& 
 
 void Renderer::Impl::bind_material(const Program& p, const GpuMaterial& gm, BoundState& bound) {
     const StandardMaterial& m = gm.material.standard;
-    glUniform4f(p.params, m.perceptual_roughness, m.metallic, m.reflectance, m.alpha_cutoff);
-    glUniform4i(p.flags, m.unlit ? 1 : 0, int(m.alpha_mode), m.fog_enabled ? 1 : 0, m.double_sided ? 1 : 0);
-    glUniform2f(p.clear_coat, m.clear_coat, m.clear_coat_perceptual_roughness);
-    if (gm.ubo) glBindBufferBase(GL_UNIFORM_BUFFER, shaders::kMaterialBinding, gm.ubo);
+    const glm::vec4 params(m.perceptual_roughness, m.metallic, m.reflectance, m.alpha_cutoff);
+    const glm::ivec4 flags(m.unlit ? 1 : 0, int(m.alpha_mode), m.fog_enabled ? 1 : 0, m.double_sided ? 1 : 0);
+    const glm::vec2 clear_coat(m.clear_coat, m.clear_coat_perceptual_roughness);
+    // Compared by bits, as a NaN set is one too.
+    const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    Program::Set& set = p.set;
+    if (!set.known || !same(set.params, params)) glUniform4f(p.params, params.x, params.y, params.z, params.w);
+    if (!set.known || !same(set.flags, flags)) glUniform4i(p.flags, flags.x, flags.y, flags.z, flags.w);
+    if (!set.known || !same(set.clear_coat, clear_coat)) glUniform2f(p.clear_coat, clear_coat.x, clear_coat.y);
+    set.known = true;
+    set.params = params;
+    set.flags = flags;
+    set.clear_coat = clear_coat;
+    if (gm.ubo && gm.ubo != bound.block) {
+        glBindBufferBase(GL_UNIFORM_BUFFER, shaders::kMaterialBinding, gm.ubo);
+        bound.block = gm.ubo;
+    }
     for (int i = 0; i < 4; ++i) {
         const ImageId image = gm.material.textures[std::size_t(i)];
         GLuint tex = white_tex;
@@ -184,13 +211,17 @@ void Renderer::Impl::bind_material(const Program& p, const GpuMaterial& gm, Boun
 // Inside what will be one multi-draw (batches of one pool and material side by side) the
 // batches go nearest first too, so the ground's chunks fill the depth buffer from the eye out.
 std::span<const DrawBatch> Renderer::Impl::order_batches_near_first(std::span<const DrawBatch> batches,
-                                                                    glm::vec3 eye) {
+                                                                    glm::vec3 eye, std::span<const float> near) {
     batch_keys.resize(batches.size());
     for (std::size_t i = 0; i < batches.size(); ++i) {
         float key = std::numeric_limits<float>::max();
-        for (std::uint32_t k = 0; k < batches[i].instance_count; ++k) {
-            const detail::WorldBox& w = boxes[instance_items[batches[i].first_instance + k]];
-            key = std::min(key, glm::length(w.centre - eye) + w.reach);
+        if (near.size() == batches.size()) {
+            key = near[i];
+        } else {
+            for (std::uint32_t k = 0; k < batches[i].instance_count; ++k) {
+                const detail::WorldBox& w = boxes[instance_items[batches[i].first_instance + k]];
+                key = std::min(key, glm::length(w.centre - eye) + w.reach);
+            }
         }
         batch_keys[i] = {key, std::uint32_t(i)};
     }
@@ -226,8 +257,9 @@ void Renderer::Impl::order_runs_near_first() {
     runs.swap(sorted_runs);
 }
 
-void Renderer::Impl::draw_batches(std::span<const DrawBatch> listed, const glm::vec3* eye) {
-    const std::span<const DrawBatch> batches = eye ? order_batches_near_first(listed, *eye) : listed;
+void Renderer::Impl::draw_batches(std::span<const DrawBatch> listed, const glm::vec3* eye,
+                                  std::span<const float> near) {
+    const std::span<const DrawBatch> batches = eye ? order_batches_near_first(listed, *eye, near) : listed;
     struct At {
         MeshDraw mesh;
         std::uint32_t first, count;
@@ -247,16 +279,19 @@ void Renderer::Impl::draw_batches(std::span<const DrawBatch> listed, const glm::
     int colours = -1;
     BoundState bound;
     std::uint64_t sent = 0;  // triangles since the last fence
-    GLsync drawing = nullptr;  // the fence after the stretch before the last
+    // The fences after the last stretches, the oldest at `oldest`.
+    std::array<GLsync, kStretchesInFlight - 1> drawing{};
+    std::size_t oldest = 0;
     const auto pace = [&] {
         if (!software || !draws || sent < kSoftwareTrianglesInFlight) return;
         GLsync sent_so_far = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
         glFlush();  // to the rasteriser now, as it is
-        if (drawing) {
-            glClientWaitSync(drawing, 0, kStretchWaitNs);
-            glDeleteSync(drawing);
+        if (GLsync& f = drawing[oldest]) {
+            glClientWaitSync(f, 0, kStretchWaitNs);
+            glDeleteSync(f);
         }
-        drawing = sent_so_far;
+        drawing[oldest] = sent_so_far;
+        oldest = (oldest + 1) % drawing.size();
         sent = 0;
     };
     for (const Run& run : runs) {
@@ -299,7 +334,8 @@ void Renderer::Impl::draw_batches(std::span<const DrawBatch> listed, const glm::
             pace();
         }
     }
-    if (drawing) glDeleteSync(drawing);
+    for (GLsync f : drawing)
+        if (f) glDeleteSync(f);
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
 

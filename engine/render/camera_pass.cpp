@@ -179,22 +179,36 @@ void Renderer::Impl::world_pass(const FrameData& frame, const CameraView& cam, c
     const glm::mat4 proj = cam.taa ? jittered(unjittered, world_target) : unjittered;
     upload_view(pack_view(frame, cam, proj, cascades));
     bind_lighting(cam);
-    detail::build_draw_lists(frame, cam, aspect, resolved, drawable, lists, &instance_items, boxes, culls);
-    instances.resize(lists.instances.size());
+    detail::build_draw_lists(frame, cam, aspect, resolved, drawable, lists, &instance_items, boxes, culls,
+                             &opaque_near, &instance_fades);
+    // Written straight into the stream where the GL maps it, else through a list of our own.
+    const std::size_t n = instance_items.size();
+    std::size_t at = 0;
+    GpuInstance* out = static_cast<GpuInstance*>(instance_stream.map(n * sizeof(GpuInstance), at));
+    const bool mapped = out != nullptr;
+    if (!mapped) {
+        if (instances.capacity() < n) instances.reserve(n * 3 / 2);
+        instances.resize(n);
+        out = instances.data();
+    }
     // A batch's instances mostly share their material: its colours are read once a run of them.
     const GpuMaterial* last = nullptr;
     glm::vec3 emissive{0};
     glm::vec4 base_color{1};
-    for (std::size_t i = 0; i < instances.size(); ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         const GpuMaterial* m = item_gpu[instance_items[i]].material;
         if (m != last) {
             last = m;
             emissive = glm::vec3(m->material.standard.emissive);
             base_color = m->material.standard.base_color;
         }
-        instances[i] = {lists.instances[i].model, lists.instances[i].fade, emissive, base_color};
+        out[i] = {frame.items[instance_items[i]].model, instance_fades[i], emissive, base_color};
     }
-    upload_instances(instances);
+    if (mapped)
+        instance_stream.unmap();
+    else if (n > 0)
+        instance_stream.put(at, instances.data(), n * sizeof(GpuInstance));
+    instance_base = std::uint32_t(at / sizeof(GpuInstance));
 
     begin_scene(t, target, cam.clear.kind == ClearKind::None ? glm::vec4(0) : clear);
     opaque_pass(glm::vec3(cam.world_from_view[3]));
@@ -288,7 +302,7 @@ void Renderer::Impl::begin_scene(ViewTargets& t, const PassTarget& target, glm::
 
 void Renderer::Impl::opaque_pass(glm::vec3 eye) {
     glDisable(GL_BLEND);
-    draw_batches(lists.opaque, &eye);
+    draw_batches(lists.opaque, &eye, opaque_near);
 }
 
 // Blended and additive items over what is drawn, back to front in one order, without

@@ -178,10 +178,14 @@ private:
 // and `drawable` as DrawOrder gives it. Batches are split by material group, and a batch's
 // `material` is its group; `instance_items`, when given, gets the item of every instance.
 // `boxes`, when not empty, holds every drawable item's world_box, made once for all passes, and
-// `culls` every item's ItemCull.
+// `culls` every item's ItemCull. `opaque_near`, when given, gets each opaque batch's nearest
+// reach from the eye: the least of its items' distances to their boxes' centres plus their reach.
+// `fades`, when given with `instance_items`, gets every instance's fade in place of `out.instances`,
+// which is left empty: the instance's placement is its item's.
 void build_draw_lists(const FrameData& frame, const CameraView& camera, float aspect,
                       std::span<const ResolvedItem> resolved, std::span<const std::uint32_t> drawable,
                       DrawLists& out, std::vector<std::uint32_t>* instance_items = nullptr,
-                      std::span<const WorldBox> boxes = {}, std::span<const ItemCull> culls = {});
+                      std::span<const WorldBox> boxes = {}, std::span<const ItemCull> culls = {},
+                      std::vector<float>* opaque_near = nullptr, std::vector<float>* fades = nullptr);
 
 }  // namespace eng::detail

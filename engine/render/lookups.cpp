@@ -17,6 +17,10 @@ void make_room(std::vector<T>& v, std::size_t n) {
 
 void Renderer::Impl::resolve_items(const FrameData& frame) {
     const std::size_t n = frame.items.size();
+    make_room(resolved, n);
+    make_room(item_gpu, n);
+    make_room(boxes, n);
+    make_room(culls, n);
     resolved.resize(n);
     item_gpu.resize(n);
     boxes.resize(n);

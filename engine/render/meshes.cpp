@@ -37,16 +37,22 @@ glm::u16vec4 half_colour(glm::vec4 c) {
 
 void interleave_vertices(const Mesh& mesh, std::vector<GpuVertex>& v) {
     const std::size_t n = mesh.positions.size();
+    // Half as much again as asked: meshes of a few more vertices than the last come in play.
+    if (v.capacity() < n) v.reserve(n + n / 2);
     v.resize(n);
     for (std::size_t i = 0; i < n; ++i)
         v[i] = {mesh.positions[i], pack_normal(i < mesh.normals.size() ? mesh.normals[i] : glm::vec3(0, 1, 0))};
 }
 
-// A scratch list past this many bytes goes after use: the big ground chunks come seldom.
+// A scratch list past this many bytes goes after use: the big ground chunks come seldom. A
+// quarter of it is kept in its place, for the meshes in play that come after.
 constexpr std::size_t kKeptScratchBytes = std::size_t(1) << 20;
 template <typename T>
 void trim_scratch(std::vector<T>& v) {
-    if (v.capacity() * sizeof(T) > kKeptScratchBytes) std::vector<T>().swap(v);
+    if (v.capacity() * sizeof(T) <= kKeptScratchBytes) return;
+    std::vector<T> kept;
+    kept.reserve(kKeptScratchBytes / 4 / sizeof(T));
+    v.swap(kept);
 }
 
 // FNV-1a over 32-bit words: indices and floats.

@@ -18,6 +18,9 @@
 #include <unordered_set>
 
 namespace eng {
+namespace detail {
+struct KeptTable;
+}  // namespace detail
 namespace {
 
 // Kept from frame to frame, so each frame matches only the tables that are new.
@@ -41,7 +44,8 @@ struct RenderFrameState {
     std::unordered_set<Entity> lost_targets;  // cameras already warned of a missing image
     bool needs_full_upload = false;  // a new context knows nothing of the assets
     std::vector<glm::vec3> eyes;     // this frame's cameras, for the range cull
-    std::vector<DrawItem> held_far;  // far meshes a gather lists after its near ones
+    // The rows whose far meshes a gather lists after its near ones: a table and its row.
+    std::vector<std::pair<const detail::KeptTable*, std::uint32_t>> held_far;
     std::uint64_t frames = 0;        // extracted
     bool swap_owed = false;          // the last frame waits to be shown (a software GL's)
     CachedQuery<Entity, With<PrimaryWindow>> primary_window;
@@ -420,8 +424,12 @@ struct KeptGather {
     };
     std::vector<Watch> watch;
     std::vector<KeptTable> tables;
+    // Room for a few rows each, handed to the tables as their first rows come: a table comes in
+    // play (an entity given or stripped of a component) and asks for none of its own.
+    std::vector<KeptTable> spares;
     Tick since = 0;
 };
+inline constexpr std::size_t kKeptSpares = 32, kSpareRows = 32;
 
 std::shared_ptr<KeptGather> make_kept_gather() { return std::make_shared<KeptGather>(); }
 
@@ -592,10 +600,7 @@ void push_kept(RenderFrameState& r, KeptTable& t) {
     const bool fars = !t.far.empty();
     const auto list = [&](std::size_t row, bool near, bool far) {
         if (near) r.frame.items.push_back(t.items[row]);
-        if (!far) return;
-        r.held_far.push_back(t.items[row]);
-        r.held_far.back().mesh = t.far[row].mesh;
-        r.held_far.back().range = t.far[row].range;
+        if (far) r.held_far.push_back({&t, std::uint32_t(row)});
     };
     for (std::size_t s = 0; s < t.spans.size(); ++s) {
         KeptTable::Span& span = t.spans[s];
@@ -639,7 +644,11 @@ void push_kept(RenderFrameState& r, KeptTable& t) {
 
 // The far meshes held back since the last call, listed after every near one, in table order.
 void push_held_far(RenderFrameState& r) {
-    r.frame.items.insert(r.frame.items.end(), r.held_far.begin(), r.held_far.end());
+    for (const auto& [t, row] : r.held_far) {
+        DrawItem& it = r.frame.items.emplace_back(t->items[row]);
+        it.mesh = t->far[row].mesh;
+        it.range = t->far[row].range;
+    }
     r.held_far.clear();
 }
 
@@ -748,6 +757,15 @@ void match_tables(World& w, KeptGather& k, TypeId material) {
         k.columns.push_back(cols);
         k.watch.push_back(watch);
         k.tables.emplace_back();
+        if (k.spares.empty()) {
+            k.spares.resize(kKeptSpares);
+            for (KeptTable& spare : k.spares) {
+                spare.items.reserve(kSpareRows);
+                spare.shown.reserve(kSpareRows);
+                spare.far.reserve(kSpareRows);
+                spare.spans.reserve(1);
+            }
+        }
     }
 }
 
@@ -790,10 +808,25 @@ void gather_kept(World& w, RenderFrameState& r, KeptGather& k, TypeId material, 
         };
         const std::size_t n = t.size();
         if (kt.reshapes != t.reshapes) {
+            // Room for half as many rows again as the table holds: tables gain and lose a row
+            // now and then in play.
+            const std::size_t spans = (n + kKeptSpan - 1) / kKeptSpan;
+            if (n > 0 && kt.items.capacity() == 0 && !k.spares.empty()) {
+                KeptTable& spare = k.spares.back();
+                kt.items.swap(spare.items);
+                kt.shown.swap(spare.shown);
+                kt.far.swap(spare.far);
+                kt.spans.swap(spare.spans);
+                k.spares.pop_back();
+            }
+            make_room(kt.items, n);
+            make_room(kt.shown, n);
+            if (cols[kFarTerm] >= 0) make_room(kt.far, n);
+            make_room(kt.spans, spans);
             kt.items.resize(n);
             kt.shown.resize(n);
             kt.far.resize(cols[kFarTerm] >= 0 ? n : 0);
-            kt.spans.assign((n + kKeptSpan - 1) / kKeptSpan, KeptTable::Span{});
+            kt.spans.assign(spans, KeptTable::Span{});
             for (std::size_t i = 0; i < n; ++i) fill(i);
             kt.reshapes = t.reshapes;
         } else {

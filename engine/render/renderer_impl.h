@@ -27,6 +27,16 @@ struct Program {
     GLint base_color = -1, emissive = -1, params = -1, flags = -1, clear_coat = -1, shadow_map = -1,
           light_view_proj = -1, environment = -1, mesh_colors = -1;
     std::array<GLint, 4> tex{-1, -1, -1, -1};
+    // What the per-material uniforms were last set to in this program (none yet: `known` off):
+    // a GL takes a while over each call, and the runs of a frame mostly set what they hold.
+    struct Set {
+        bool known = false;
+        glm::vec4 params{0};
+        glm::ivec4 flags{0};
+        glm::vec2 clear_coat{0};
+        int mesh_colors = -1;
+    };
+    mutable Set set;
 };
 
 struct ShaderEntry {
@@ -197,6 +207,12 @@ public:
     void end_frame();
     // The offset in bytes that `bytes` of `data` were written to; the buffer is left bound.
     std::size_t write(const void* data, std::size_t bytes);
+    // Room for `bytes` taken as write() takes it, at offset `at`, and mapped to be written in
+    // place (the buffer left bound): the caller writes it and unmaps it before drawing from it.
+    // Null when nothing was mapped: then put() writes it.
+    void* map(std::size_t bytes, std::size_t& at);
+    void unmap();
+    void put(std::size_t at, const void* data, std::size_t bytes);
 
 private:
     GLuint id_ = 0;
@@ -482,7 +498,8 @@ struct Renderer::Impl {
     std::vector<gpu::GpuInstance> caster_instances;
     // A camera's batches and their instances (camera_pass.cpp), made again for each camera.
     std::vector<gpu::GpuInstance> instances;        // from `lists`
-    std::vector<std::uint32_t> instance_items;  // the item of each of `lists.instances`
+    std::vector<std::uint32_t> instance_items;  // the item of each instance of `lists`' batches
+    std::vector<float> instance_fades;          // and its fade (`lists.instances` is left empty)
     // GL 4.2's base instance: the instance attributes point at the buffer's start once and
     // each batch names its first instance, instead of five pointers set again per batch.
     bool base_instance = false;
@@ -506,7 +523,10 @@ struct Renderer::Impl {
     // Each batch's nearest reach from the eye, and the batches of each would-be run nearest first.
     std::vector<std::pair<float, std::uint32_t>> batch_keys;
     std::vector<DrawBatch> near_batches;
-    std::span<const DrawBatch> order_batches_near_first(std::span<const DrawBatch> batches, glm::vec3 eye);
+    // `near`, when it holds a key for every batch, gives them; else they are measured here.
+    std::span<const DrawBatch> order_batches_near_first(std::span<const DrawBatch> batches, glm::vec3 eye,
+                                                        std::span<const float> near = {});
+    std::vector<float> opaque_near;  // each of `lists.opaque`'s keys, from build_draw_lists
     void order_runs_near_first();
     struct Group {
         MaterialId id;
@@ -535,6 +555,9 @@ struct Renderer::Impl {
     // instance and count.
     template <typename At, typename Same>
     void plan_runs(std::size_t n, At at, Same same);
+    // Tells the program whether the mesh has colours, unless `colours` (what this pass last
+    // told it; -1: nothing yet) or the program's own note says it knows.
+    void set_mesh_colours(const gpu::Program& p, int on, int& colours);
     // Draws a run of pooled meshes (bound by the caller's program) in one call.
     void draw_run(const gpu::Program& p, const Run& run, int& colours);
     const gpu::Program& main_program(ShaderId id) const {
@@ -565,10 +588,12 @@ struct Renderer::Impl {
     void draw_instanced(const gpu::Program& p, const gpu::GpuMesh& mesh, int& colours, std::uint32_t first,
                         std::uint32_t count);
     // `eye`, when given, draws the runs by how near their items reach (see batches.cpp).
-    void draw_batches(std::span<const DrawBatch> batches, const glm::vec3* eye = nullptr);
+    void draw_batches(std::span<const DrawBatch> batches, const glm::vec3* eye = nullptr,
+                      std::span<const float> near = {});
     // What bind_material last set within one run of batches, so that it sets only what differs.
     struct BoundState {
         std::array<GLuint, 4> textures{~0u, ~0u, ~0u, ~0u};
+        GLuint block = ~0u;  // on the material binding
         int cull = -1;
         float depth_bias = std::numeric_limits<float>::quiet_NaN();
     };

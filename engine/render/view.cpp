@@ -412,8 +412,12 @@ void detail::DrawOrder::rank_new_keys(std::size_t runs) {
 void detail::build_draw_lists(const FrameData& frame, const CameraView& camera, float aspect,
                               std::span<const ResolvedItem> resolved, std::span<const std::uint32_t> drawable,
                               DrawLists& out, std::vector<std::uint32_t>* instance_items,
-                              std::span<const WorldBox> boxes, std::span<const ItemCull> culls) {
+                              std::span<const WorldBox> boxes, std::span<const ItemCull> culls,
+                              std::vector<float>* opaque_near, std::vector<float>* fades) {
+    if (!instance_items) fades = nullptr;
     out.instances.clear();
+    if (fades) fades->clear();
+    if (opaque_near) opaque_near->clear();
     if (instance_items) instance_items->clear();
     out.opaque.clear();
     out.transparent.clear();
@@ -430,11 +434,13 @@ void detail::build_draw_lists(const FrameData& frame, const CameraView& camera, 
     thread_local std::vector<Blended> blended;
     struct Shown {
         float fade;
+        float near;  // the distance to its box's centre and the box's reach, when asked for
         bool on;
     };
     thread_local std::vector<Shown> shown;  // by item
     blended.clear();
-    shown.assign(frame.items.size(), Shown{0.0f, false});
+    make_room(shown, frame.items.size());
+    shown.assign(frame.items.size(), Shown{0.0f, 0.0f, false});
     // Culled in list order (the items lie in memory so), batched in the drawable order.
     std::size_t visible = 0;
     for (std::uint32_t i = 0; i < frame.items.size(); ++i) {
@@ -444,10 +450,11 @@ void detail::build_draw_lists(const FrameData& frame, const CameraView& camera, 
         const PreparedMesh& mesh = resolved[i].mesh;
         if (!mesh.present || !resolved[i].material.present) continue;
         // The frustum first: it leaves out most items, and far more cheaply than a fade.
-        if (!cull.no_frustum_culling &&
-            !detail::intersects(frustum,
-                                boxes.empty() ? detail::world_box(mesh.aabb, frame.items[i].model) : boxes[i]))
-            continue;
+        WorldBox made;
+        const WorldBox* box = nullptr;
+        if (!cull.no_frustum_culling || opaque_near)
+            box = boxes.empty() ? &(made = detail::world_box(mesh.aabb, frame.items[i].model)) : &boxes[i];
+        if (!cull.no_frustum_culling && !detail::intersects(frustum, *box)) continue;
         const DrawItem& it = frame.items[i];
         float fade = 1;
         if (it.range) {
@@ -461,20 +468,37 @@ void detail::build_draw_lists(const FrameData& frame, const CameraView& camera, 
             blended.push_back({glm::dot(glm::vec3(it.model[3]) - eye, forward), i, fade});
             continue;
         }
-        shown[i] = {fade, true};
+        // Measured here, where the box is at hand: the batches' walk meets the items out of order.
+        shown[i] = {fade, opaque_near ? glm::length(box->centre - eye) + box->reach : 0.0f, true};
         ++visible;
     }
-    out.instances.reserve(visible + blended.size());
+    // The instances as they are listed: their placement and fade, or their fade alone.
+    std::uint32_t listed = 0;
+    const auto list = [&](const DrawItem& it, float fade) {
+        ++listed;
+        if (fades)
+            fades->push_back(fade);
+        else
+            out.instances.push_back({it.model, fade});
+    };
+    if (fades)
+        make_room(*fades, visible + blended.size());
+    else
+        make_room(out.instances, visible + blended.size());
+    if (instance_items) make_room(*instance_items, visible + blended.size());
     // Walked in batch order, the opaque items need no sorting of their own.
     for (const std::uint32_t i : drawable) {
         if (!shown[i].on) continue;
         const float fade = shown[i].fade;
         const DrawItem& it = frame.items[i];
         const MaterialId group = resolved[i].group;
-        if (out.opaque.empty() || out.opaque.back().mesh != it.mesh || out.opaque.back().material != group)
-            out.opaque.push_back({it.mesh, group, std::uint32_t(out.instances.size()), 0, i});
+        if (out.opaque.empty() || out.opaque.back().mesh != it.mesh || out.opaque.back().material != group) {
+            out.opaque.push_back({it.mesh, group, listed, 0, i});
+            if (opaque_near) opaque_near->push_back(std::numeric_limits<float>::max());
+        }
         out.opaque.back().instance_count++;
-        out.instances.push_back({it.model, fade});
+        if (opaque_near) opaque_near->back() = std::min(opaque_near->back(), shown[i].near);
+        list(it, fade);
         if (instance_items) instance_items->push_back(i);
     }
     // Far to near; equals keep the order of the items.
@@ -484,8 +508,8 @@ void detail::build_draw_lists(const FrameData& frame, const CameraView& camera, 
     });
     for (const Blended& v : blended) {
         const DrawItem& it = frame.items[v.item];
-        out.transparent.push_back({it.mesh, resolved[v.item].group, std::uint32_t(out.instances.size()), 1, v.item});
-        out.instances.push_back({it.model, v.fade});
+        out.transparent.push_back({it.mesh, resolved[v.item].group, listed, 1, v.item});
+        list(it, v.fade);
         if (instance_items) instance_items->push_back(v.item);
     }
 }
