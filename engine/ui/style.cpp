@@ -310,6 +310,8 @@ void build_shapes(World& w, const Ctx& ctx, Entity e, NodeShapes& slot, std::spa
             std::swap(slot.text, slot.spare_text);
             if (!slot.text || slot.text.use_count() != 1) slot.text = std::make_shared<TextLayout>();
             keep_text_room(*slot.text, ct->layout.glyphs.size());
+            if (const std::size_t lines = ct->layout.lines.size(); slot.text->lines.capacity() < lines)
+                slot.text->lines.reserve(lines + lines / 2);
             *slot.text = ct->layout;
             // The spare the first change trades for is made with the first copy, when the node
             // comes and memory is spent anyway.

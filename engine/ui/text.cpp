@@ -243,6 +243,8 @@ void TextLayouter::layout(TextLayout& out, const Font& font, std::string_view te
 
     out.glyphs.clear();
     out.lines.clear();
+    // A narrow box breaks a text into more lines than its length tells: room for half as many again.
+    if (out.lines.capacity() < runs.size()) out.lines.reserve(runs.size() + runs.size() / 2);
     const float line_h = style.size * style.line_height;
     const float asc = font.ascent(style.size), desc = font.descent(style.size);
     float widest = 0.0f;
