@@ -177,13 +177,24 @@ std::string alloc_sites_report() {
         // The callers from the allocation outwards, by name alone; the library's and the
         // systems' plumbing left out, and below the schedule every stack is the same frame loop.
         bool first = true;
+        int named = 0;  // frames shown past the first that are not the library's
+        std::string system;  // the last system's plumbing passed, which names its parameters
         for (int i = 0; i < s->depth; ++i) {
             const auto it = names.find(s->frames[i]);
             std::string name = it != names.end() ? it->second : fmt::format("{}", s->frames[i]);
-            if (name.starts_with("eng::App::") || name.starts_with("eng::Schedule::")) break;
-            if (name.starts_with("eng::FunctionSystem") || name.starts_with("eng::Expected<void> eng::FunctionSystem"))
+            if (name.starts_with("eng::App::") || name.starts_with("eng::Schedule::")) {
+                // A stack that reaches the loop with nothing named allocated in the loop itself,
+                // or in a system whose body went into its plumbing: that is shown by its parameters.
+                if (first) out += " " + name.substr(0, name.find('('));
+                else if (named == 0 && !system.empty()) out += " < [system] " + system.substr(0, 2 * kNameWidth);
+                break;
+            }
+            if (name.starts_with("eng::FunctionSystem") || name.starts_with("eng::Expected<void> eng::FunctionSystem")) {
+                system = name;
                 continue;
+            }
             if (!first && (name.starts_with("std::") || name.starts_with("operator new"))) continue;
+            if (!first) ++named;
             // The arguments go; "(anonymous namespace)" stays.
             for (std::size_t from = 0;;) {
                 const std::size_t paren = name.find('(', from);

@@ -12,6 +12,7 @@
 #include "engine/app.h"
 #include "engine/diagnostics.h"
 #include "engine/log.h"
+#include "support/allocations.h"
 #include "support/app.h"
 
 namespace {
@@ -321,6 +322,31 @@ TEST(EcsApp, DespawnTakesTheChildrenAlong) {
     // Despawning a child leaves its parent with no empty list.
     w.despawn(moved);
     EXPECT_EQ(w.get<eng::Children>(other), nullptr);
+}
+
+TEST(EcsApp, DespawningAFamilyTakesNoMemoryAndLeavesTheListAboveRight) {
+    eng::World w;
+    const eng::Entity top = w.spawn(AppPos{});
+    const eng::Entity stays = w.spawn(AppPos{}, eng::ChildOf{top});
+    std::vector<eng::Entity> family;
+    const auto spawn_family = [&] {
+        family.clear();
+        const eng::Entity parent = w.spawn(AppPos{}, eng::ChildOf{top});
+        family.push_back(parent);
+        for (int i = 0; i < 3; ++i) family.push_back(w.spawn(AppPos{}, eng::ChildOf{parent}));
+        family.push_back(w.spawn(AppPos{}, eng::ChildOf{family[1]}));
+        return parent;
+    };
+    // The first family shows the world its tables and gives it room for the freed places.
+    family.reserve(8);
+    w.despawn(spawn_family());
+    const eng::Entity parent = spawn_family();
+    const std::uint64_t before = test::heap_allocations();
+    w.despawn(parent);
+    EXPECT_EQ(test::heap_allocations() - before, 0u);
+    for (eng::Entity e : family) EXPECT_FALSE(w.alive(e));
+    ASSERT_NE(w.get<eng::Children>(top), nullptr);
+    EXPECT_EQ(w.get<eng::Children>(top)->list, std::vector<eng::Entity>{stays});
 }
 
 TEST(EcsApp, StatesEnterExitAndDespawnTheirEntities) {

@@ -916,3 +916,28 @@ TEST(UiPlugin, ALabelWhoseWordsChangeEveryFrameIsLaidOutAgainWithoutHeapAllocati
     EXPECT_LT(app.computed(panel).layout.size.x, wide) << "the panel follows its label";
     EXPECT_EQ(w.get<ComputedText>(label)->layout.glyphs.size(), 1u);
 }
+
+// A label that has stood still since it came (a task's line, a notice's words) changes for the
+// first time, and again, in the memory its node came with and the lists every changing text is
+// worked in: its first change costs no more than the clock's hundredth.
+TEST(UiPlugin, ALabelsFirstChangesAreLaidOutAndListedWithoutHeapAllocations) {
+    UiApp app;
+    eng::World& w = app.world();
+    const eng::Entity root = w.spawn(Node{});
+    const eng::Entity clock = w.spawn(Node{}, Text{"0"}, eng::ChildOf{root});
+    const eng::Entity label = w.spawn(Node{}, Text{"Ready"}, eng::ChildOf{root});
+    (void)layout_text(*w.resource<UiFonts>()->default_font, "Steady now Go!", {});  // the font learns the letters
+    for (int i = 0; i < 10; ++i) {
+        w.get_mut<Text>(clock)->text.assign(std::size_t(1 + i % 3), char('0' + i % 7));
+        app.update();
+        (void)collect_shapes(w);
+    }
+    const std::uint64_t before = test::heap_allocations();
+    for (const char* words : {"Steady now", "Go!"}) {
+        w.get_mut<Text>(label)->text = words;  // short enough to need no heap of its own
+        app.update();
+        (void)collect_shapes(w);
+    }
+    EXPECT_EQ(test::heap_allocations() - before, 0u);
+    EXPECT_EQ(w.get<ComputedText>(label)->layout.glyphs.size(), 3u);
+}

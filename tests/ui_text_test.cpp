@@ -205,6 +205,38 @@ TEST(UiText, AtlasRasterizesOnceGrowsAndKeepsGlyphsInPlace) {
     EXPECT_LE(atlas.image().width, 256u);
 }
 
+TEST(UiText, AtlasTakesNoMemoryForNewGlyphsAndKeepsThemWhereTheyWere) {
+    // A new letter or size in play (a notice, a bigger title) is a glyph the atlas has room
+    // for; far past that room it takes more, and what it handed out stays where it was.
+    auto font = mono();
+    ASSERT_TRUE(font);
+    GlyphAtlas atlas(2048, 4096);
+    TextStyle st;
+    st.size = 12.0f;
+    const AtlasGlyph* a = atlas.glyph(*font, U'A', st);
+    ASSERT_NE(a, nullptr);
+    const AtlasGlyph first = *a;
+    const std::uint64_t before = test::heap_allocations();
+    for (int size = 13; size < 25; ++size) {
+        st.size = float(size);
+        for (char32_t c = U'a'; c <= U'z'; ++c) ASSERT_NE(atlas.glyph(*font, c, st), nullptr);
+    }
+    EXPECT_EQ(test::heap_allocations() - before, 0u);
+    EXPECT_EQ(atlas.image().width, 2048u);  // so no growing image took memory either
+    // Thousands more: the table and the glyphs' blocks grow, the first glyph stays put.
+    for (int size = 25; size < 60; ++size) {
+        st.size = float(size) * 0.25f;
+        for (char32_t c = U'!'; c <= U'~'; ++c) (void)atlas.glyph(*font, c, st);
+    }
+    EXPECT_GT(atlas.glyph_count(), 3000u);
+    st.size = 12.0f;
+    EXPECT_EQ(atlas.glyph(*font, U'A', st), a);
+    EXPECT_EQ(a->rect.x, first.rect.x);
+    EXPECT_EQ(a->rect.y, first.rect.y);
+    EXPECT_EQ(a->rect.width, first.rect.width);
+    EXPECT_EQ(a->offset, first.offset);
+}
+
 TEST(UiText, AClearedAtlasStartsAgainAtItsSize) {
     auto font = mono();
     ASSERT_TRUE(font);

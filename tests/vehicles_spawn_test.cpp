@@ -14,6 +14,7 @@
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "noise/noise.h"
+#include "support/allocations.h"
 #include "support/app.h"
 #include "vehicle_catalogue/vehicle_catalogue.h"
 #include "vehicles/vehicles.h"
@@ -155,6 +156,33 @@ TEST(VehiclesSpawn, CompoundBoxesCabinsAndWings) {
     const std::vector<eng::ColliderPart> jet = vehicles::collision_boxes(VehicleKind::PrivateJet);
     EXPECT_EQ(jet.back().position, glm::vec3(0.0f, -0.35f, 1.2f));
     EXPECT_FLOAT_EQ(jet.back().collider.volume(), 15.0f * 0.2f * 2.4f);
+}
+
+TEST(VehiclesSpawn, CollisionBoundsHoldEveryBoxAndAreReadWithoutMemory) {
+    for (VehicleKind kind : vehicles::all_kinds) (void)vehicles::collision_bounds(kind);
+    std::vector<vehicles::CollisionBounds> bounds;
+    bounds.reserve(vehicles::kKindCount);
+    const std::uint64_t before = test::heap_allocations();
+    for (VehicleKind kind : vehicles::all_kinds) bounds.push_back(vehicles::collision_bounds(kind));
+    // Every far car's first look asks: a list of boxes each time took memory in a steady frame.
+    EXPECT_EQ(test::heap_allocations() - before, 0u);
+    for (VehicleKind kind : vehicles::all_kinds) {
+        SCOPED_TRACE(int(kind));
+        const vehicles::VehicleSpec spec = vehicles::vehicle_spec(kind);
+        const vehicles::CollisionBounds& b = bounds[eng::code_of(kind)];
+        const auto holds = [&](glm::vec3 centre, glm::vec3 half) {
+            return glm::all(glm::lessThanEqual(b.centre - b.half_extents, centre - half + 1e-5f)) &&
+                   glm::all(glm::greaterThanEqual(b.centre + b.half_extents, centre + half - 1e-5f));
+        };
+        EXPECT_TRUE(holds(glm::vec3(0.0f), spec.half_extents));
+        if (spec.cabin) {
+            EXPECT_TRUE(holds(spec.cabin->centre, spec.cabin->half_extents));
+        }
+        if (!spec.cabin && kind != VehicleKind::WashingMachine && kind != VehicleKind::PrivateJet) {
+            EXPECT_EQ(b.centre, glm::vec3(0.0f));
+            EXPECT_EQ(b.half_extents, spec.half_extents);
+        }
+    }
 }
 
 TEST(VehiclesSpawn, TreeOfEveryKind) {

@@ -7,8 +7,19 @@
 
 namespace eng::audio {
 
+namespace {
+
+// Sounds at once a busy street plays, and of them ending in one frame: room taken at the start, so
+// a louder moment than any before takes no memory.
+constexpr std::size_t kPlayersRoom = 64;
+
+}  // namespace
+
 Mixer::Mixer(std::uint32_t sample_rate, std::uint16_t channels)
-    : rate_(std::max<std::uint32_t>(1, sample_rate)), channels_(channels == 1 ? 1 : 2) {}
+    : rate_(std::max<std::uint32_t>(1, sample_rate)), channels_(channels == 1 ? 1 : 2) {
+    players_.reserve(kPlayersRoom);
+    finished_.reserve(kPlayersRoom);
+}
 
 PlayerId Mixer::play(std::shared_ptr<const Sound> sound, PlaybackSettings settings) {
     std::lock_guard lock(mutex_);
@@ -72,6 +83,8 @@ std::vector<PlayerId> Mixer::take_finished() {
 
 void Mixer::take_finished(std::vector<PlayerId>& out) {
     out.clear();
+    // The two lists trade places: both keep as much room.
+    if (out.capacity() < kPlayersRoom) out.reserve(kPlayersRoom);
     std::lock_guard lock(mutex_);
     std::swap(out, finished_);
 }

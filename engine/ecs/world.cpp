@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <utility>
 
 #include "engine/log.h"
 
@@ -23,6 +24,18 @@ std::uint64_t next_resource_epoch() {
 }
 
 namespace {
+
+// The parent whose children despawn() is taking down on this thread, innermost first.
+struct Going {
+    const World* world = nullptr;
+    Entity parent;
+};
+thread_local Going t_going;
+
+// A child despawned with its parent leaves the parent's list as it is: the parent goes next, and
+// a parent whose last child left would first move to a table without children for nothing.
+// The link's own hook is skipped; hooks set from outside (removal records) still run.
+bool leaves_with_parent(const World& w, Entity child, TypeId id);
 
 const char* source_name(ErrorSource s) {
     switch (s) {
@@ -281,7 +294,7 @@ void World::despawn_one(Entity e) {
             if ((type_info(s->type()).on_remove || remove_hook(s->type())) && s->contains(e)) keep(s->type());
         for (std::size_t i = 0; i < n; ++i) {
             const TypeId id = i < kFew ? few[i] : more[i - kFew];
-            if (alive(e)) run_remove_hooks(id, e);
+            if (alive(e) && !leaves_with_parent(*this, e, id)) run_remove_hooks(id, e);
         }
     }
     if (!alive(e)) return;
@@ -312,11 +325,31 @@ void World::remove_resource_erased(TypeId id) {
 
 namespace eng {
 
+namespace {
+
+bool leaves_with_parent(const World& w, Entity child, TypeId id) {
+    if (id != type_id<ChildOf>() || t_going.world != &w) return false;
+    const ChildOf* link = w.get<ChildOf>(child);
+    return link && link->parent == t_going.parent;
+}
+
+}  // namespace
+
 bool World::despawn(Entity e) {
     if (!alive(e)) return false;
-    if (const Children* ch = get<Children>(e)) {
-        const std::vector<Entity> kids = ch->list;
-        for (Entity c : kids) despawn(c);
+    if (get<Children>(e)) {
+        // The list stays whole while its entries go (see leaves_with_parent), so it is walked
+        // in place, each turn asking again in case a hook moved the parent.
+        const Going outer = std::exchange(t_going, Going{this, e});
+        for (std::size_t i = 0;; ++i) {
+            const Children* ch = alive(e) ? get<Children>(e) : nullptr;
+            if (!ch || i >= ch->list.size()) break;
+            despawn(ch->list[i]);
+        }
+        t_going = outer;
+        // Hooks of the parent's own find no children left, as before.
+        if (alive(e))
+            if (Children* ch = get_mut<Children>(e)) ch->list.clear();
     }
     despawn_one(e);
     return true;

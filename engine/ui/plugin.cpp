@@ -15,6 +15,12 @@ extern const std::size_t quill_ui_font_size;
 namespace eng::ui {
 namespace {
 
+// The lists every text laid out on its own is worked in: one set for the pass, not one a node.
+struct TextScratch {
+    TextLayouter layouter;
+    TextLayout measured;  // the last layout measured
+};
+
 // What a text node was last laid out from. Once its text changes where it stands (a clock, a
 // counter) it is laid out in lists of its own rather than through the shared cache, whose every
 // new entry costs heap: its words change in memory it already has.
@@ -25,9 +31,8 @@ struct TextEntry {
     TextStyle style;
     std::optional<float> placed_width;  // the box width its ComputedText was laid out in
     bool own = false;                   // laid out in its own lists
-    TextLayouter layouter;
-    TextLayout measured;  // the last layout measured
-    TextLayout placed;    // the box's, traded with the ComputedText's when it changes
+    TextScratch* scratch = nullptr;     // the pass's, for working
+    TextLayout placed;                  // the box's, traded with the ComputedText's when it changes
     // Layout asks the same question several times a pass; only the wrap width matters.
     struct Memo {
         std::optional<float> wrap_at;
@@ -48,7 +53,8 @@ struct TextEntry {
         else if (avail_w.is_definite()) wrap_at = avail_w.value;
         else if (avail_w.kind == Space::Kind::MinContent) {
             if (!own) wrap_at = cache.min_content_width(*font, text, style);
-            else wrap_at = min_width ? *min_width : *(min_width = layouter.min_content_width(*font, text, style));
+            else
+                wrap_at = min_width ? *min_width : *(min_width = scratch->layouter.min_content_width(*font, text, style));
         }
         if (!own) {
             const TextLayout& l = cache.layout(*font, text, style, wrap_at);
@@ -56,7 +62,8 @@ struct TextEntry {
         }
         for (std::size_t i = 0; i < std::min(memos, memo.size()); ++i)
             if (memo[i].wrap_at == wrap_at) return memo[i].result;
-        layouter.layout(measured, *font, text, style, wrap_at);
+        TextLayout& measured = scratch->measured;
+        scratch->layouter.layout(measured, *font, text, style, wrap_at);
         const Measured result{measured.size, measured.first_baseline};
         memo[memos++ % memo.size()] = Memo{wrap_at, result};
         return result;
@@ -119,6 +126,7 @@ struct Frame {
     std::vector<NodeId> stale;
     bool regroup = true;  // the roots and lifted nodes are ordered again
     std::shared_ptr<TextCache> text_cache = std::make_shared<TextCache>();
+    std::unique_ptr<TextScratch> text_scratch = std::make_unique<TextScratch>();  // where the measures find it
     std::uint64_t measures_seen = 0;
 
     // What the last pass saw: every node in table order. The same list again means no node
@@ -325,7 +333,10 @@ bool track_text(Frame& f, NodeId id, const Text* text, const TextFont* tf, const
     if (te.present && te.text == text->text && te.font == font && te.style == style) return false;
     te.own = te.own || te.present;
     te.present = true;
+    // Room for a longer text than this one: the next words of a changing label fit in it.
+    if (te.text.capacity() < text->text.size()) te.text.reserve(text->text.size() + text->text.size() / 2);
     te.text = text->text;
+    te.scratch = f.text_scratch.get();
     te.font = font;
     te.style = style;
     te.changed();
@@ -462,8 +473,11 @@ void write_node(World& w, Frame& f, NodeId id, float scale) {
         if (!(*c == cn)) *w.get_mut<ComputedNode>(e) = cn;
     } else if (f.texts[id].present) {
         // A new node gets everything the pass gives it in one move between tables;
-        // the text and the transform are filled in below.
-        w.insert(e, cn, UiGlobalTransform{}, ComputedText{});
+        // the text and the transform are filled in below, the text into the room a changing
+        // text is laid out in (its layout and the node's trade places as it changes).
+        ComputedText text;
+        keep_text_room(text.layout, f.texts[id].text.size());
+        w.insert(e, cn, UiGlobalTransform{}, std::move(text));
         f.inserted = true;
     } else {
         w.insert(e, cn, UiGlobalTransform{});
@@ -486,11 +500,19 @@ bool place_text(World& w, Frame& f, NodeId id) {
                                                l.border.right);
     const ComputedText* c = w.get<ComputedText>(e);
     if (c && te.placed_width == content_w) return false;
-    if (te.own) te.layouter.layout(te.placed, *te.font, te.text, te.style, content_w, content_w);
-    else te.placed = f.text_cache->layout(*te.font, te.text, te.style, content_w, content_w);
+    if (te.own) {
+        f.text_scratch->layouter.layout(te.placed, *te.font, te.text, te.style, content_w, content_w);
+    } else {
+        keep_text_room(te.placed, te.text.size());
+        te.placed = f.text_cache->layout(*te.font, te.text, te.style, content_w, content_w);
+    }
     te.placed_width = content_w;
     if (!c) {
-        w.insert(e, ComputedText{te.font, te.style, te.placed});
+        // With the room a changing text is laid out in: the two layouts trade places as it changes.
+        ComputedText fresh{te.font, te.style, {}};
+        keep_text_room(fresh.layout, te.text.size());
+        fresh.layout = te.placed;
+        w.insert(e, std::move(fresh));
         f.inserted = true;
     } else if (!(c->font == te.font && c->style == te.style && c->layout == te.placed)) {
         ComputedText& now = *w.get_mut<ComputedText>(e);

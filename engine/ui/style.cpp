@@ -308,8 +308,17 @@ void build_shapes(World& w, const Ctx& ctx, Entity e, NodeShapes& slot, std::spa
         // The shapes keep their own copy of the glyphs: the component moves when its table does.
         if (!slot.text || !(*slot.text == ct->layout)) {
             std::swap(slot.text, slot.spare_text);
-            if (slot.text && slot.text.use_count() == 1) *slot.text = ct->layout;
-            else slot.text = std::make_shared<TextLayout>(ct->layout);
+            if (!slot.text || slot.text.use_count() != 1) slot.text = std::make_shared<TextLayout>();
+            keep_text_room(*slot.text, ct->layout.glyphs.size());
+            if (const std::size_t lines = ct->layout.lines.size(); slot.text->lines.capacity() < lines)
+                slot.text->lines.reserve(lines + lines / 2);
+            *slot.text = ct->layout;
+            // The spare the first change trades for is made with the first copy, when the node
+            // comes and memory is spent anyway.
+            if (!slot.spare_text) {
+                slot.spare_text = std::make_shared<TextLayout>();
+                keep_text_room(*slot.spare_text, ct->layout.glyphs.size());
+            }
         }
         UiShape t = base;
         t.kind = UiShape::Kind::Text;

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <fmt/format.h>
 
 namespace eng::ui {
@@ -154,20 +155,35 @@ TextLayout layout_text(const Font& font, std::string_view text, const TextStyle&
     return out;
 }
 
+namespace {
+
+// A line of some length: a text that changes (a clock, a speed) then lays out into the room it
+// has instead of growing a little at a time.
+constexpr std::size_t kTextRoom = 48;
+
+std::size_t room_for(std::size_t text_bytes) {
+    return text_bytes <= kTextRoom ? kTextRoom : text_bytes + text_bytes / 2;
+}
+
+}  // namespace
+
+void keep_text_room(TextLayout& out, std::size_t text_bytes) {
+    const std::size_t need = room_for(text_bytes);
+    if (out.glyphs.capacity() < std::max(kTextRoom, text_bytes)) out.glyphs.reserve(need);
+    if (out.lines.capacity() < std::max<std::size_t>(4, text_bytes / 16))
+        out.lines.reserve(std::max<std::size_t>(4, need / 16));
+}
+
 void TextLayouter::layout(TextLayout& out, const Font& font, std::string_view text, const TextStyle& style,
                           std::optional<float> max_width, std::optional<float> box_width) {
-    // The lists take room for a line of some length at once: a text that changes (a clock, a
-    // speed) then lays out into the room it has instead of growing a little at a time.
-    // A longer text (a hint, a notice) takes half as much again, so the next one of about its
-    // length fits too; the layouter's own lists take room for a paragraph once.
-    constexpr std::size_t room = 48, scratch = 128;
-    const std::size_t need = text.size() <= room ? room : text.size() + text.size() / 2;
+    // The layouter's own lists take room for a few paragraphs once: the UI's texts that change
+    // are all worked in one layouter's lists.
+    constexpr std::size_t scratch = 1024;
+    const std::size_t need = room_for(text.size());
     if (cps_.capacity() < std::max(scratch, text.size())) cps_.reserve(std::max(scratch, need));
     if (words_.capacity() < std::max(scratch, text.size()) / 4) words_.reserve(std::max(scratch, need) / 4);
     if (runs_.capacity() < scratch / 16) runs_.reserve(scratch / 16);
-    if (out.glyphs.capacity() < std::max(room, text.size())) out.glyphs.reserve(need);
-    if (out.lines.capacity() < std::max<std::size_t>(4, text.size() / 16))
-        out.lines.reserve(std::max<std::size_t>(4, need / 16));
+    keep_text_room(out, text.size());
     decode_utf8(text, cps_);
     split_words(font, style);
     const std::u32string& cps = cps_;
@@ -227,6 +243,8 @@ void TextLayouter::layout(TextLayout& out, const Font& font, std::string_view te
 
     out.glyphs.clear();
     out.lines.clear();
+    // A narrow box breaks a text into more lines than its length tells: room for half as many again.
+    if (out.lines.capacity() < runs.size()) out.lines.reserve(runs.size() + runs.size() / 2);
     const float line_h = style.size * style.line_height;
     const float asc = font.ascent(style.size), desc = font.descent(style.size);
     float widest = 0.0f;
@@ -345,7 +363,7 @@ MeasureFn text_measure(std::shared_ptr<TextCache> cache, std::shared_ptr<const F
     };
 }
 
-std::size_t GlyphAtlas::KeyHash::operator()(const Key& k) const {
+std::size_t GlyphAtlas::hash(const Key& k) {
     std::uint64_t h = k.font;
     h = h * 0x9E3779B97F4A7C15ull ^ k.cp;
     h = h * 0x9E3779B97F4A7C15ull ^ k.size_q;
@@ -353,9 +371,48 @@ std::size_t GlyphAtlas::KeyHash::operator()(const Key& k) const {
     return std::size_t(h ^ (h >> 29));
 }
 
+namespace {
+
+// Glyphs a UI holds before its atlas takes more room: every letter of the font at a dozen sizes.
+constexpr std::size_t kGlyphRoom = 2048;
+
+}  // namespace
+
 GlyphAtlas::GlyphAtlas(std::uint32_t initial_size, std::uint32_t max_size)
     : image_(Picture::filled(std::max(initial_size, 16u), std::max(initial_size, 16u), {255, 255, 255, 0})),
-      max_size_(std::max(max_size, std::max(initial_size, 16u))) {}
+      max_size_(std::max(max_size, std::max(initial_size, 16u))),
+      slots_(2 * kGlyphRoom, Slot{{}, kEmpty}) {
+    blocks_.reserve(kGlyphRoom / kBlock * 4);
+    for (std::size_t i = 0; i < kGlyphRoom / kBlock; ++i) blocks_.push_back(std::make_unique<AtlasGlyph[]>(kBlock));
+}
+
+GlyphAtlas::Slot& GlyphAtlas::slot_of(const Key& k) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash(k) & mask;; i = (i + 1) & mask) {
+        Slot& s = slots_[i];
+        if (s.glyph == kEmpty || s.key == k) return s;
+    }
+}
+
+const AtlasGlyph* GlyphAtlas::keep(const Key& k, std::optional<AtlasGlyph> g) {
+    if (2 * (count_ + 1) > slots_.size()) {
+        const std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(2 * slots_.size(), Slot{{}, kEmpty}));
+        for (const Slot& s : old)
+            if (s.glyph != kEmpty) slot_of(s.key) = s;
+    }
+    Slot& s = slot_of(k);
+    ++count_;
+    s.key = k;
+    if (!g) {
+        s.glyph = kRefused;
+        return nullptr;
+    }
+    if (placed_ == blocks_.size() * kBlock) blocks_.push_back(std::make_unique<AtlasGlyph[]>(kBlock));
+    AtlasGlyph& at = blocks_[placed_ / kBlock][placed_ % kBlock];
+    at = *g;
+    s.glyph = std::uint32_t(placed_++);
+    return &at;
+}
 
 bool GlyphAtlas::grow() {
     if (image_.width * 2 > max_size_) return false;
@@ -387,7 +444,8 @@ bool GlyphAtlas::place(std::uint32_t w, std::uint32_t h, PixelRect& out) {
 }
 
 void GlyphAtlas::clear() {
-    glyphs_.clear();
+    std::fill(slots_.begin(), slots_.end(), Slot{{}, kEmpty});
+    count_ = placed_ = 0;
     std::fill(image_.pixels.begin(), image_.pixels.end(), std::uint8_t(0));
     for (std::size_t i = 0; i < image_.pixels.size(); i += 4) image_.pixels[i] = image_.pixels[i + 1] = image_.pixels[i + 2] = 255;
     shelf_y_ = shelf_h_ = cursor_x_ = 0;
@@ -399,7 +457,8 @@ void GlyphAtlas::clear() {
 const AtlasGlyph* GlyphAtlas::glyph(const Font& font, char32_t cp, const TextStyle& style) {
     const Key key{font.id(), cp, std::uint32_t(std::lround(std::max(style.size, 1.0f) * 4.0f)),
                   std::uint32_t(std::lround(std::clamp(style.width, 0.25f, 4.0f) * 1000.0f)), style.bold};
-    if (auto it = glyphs_.find(key); it != glyphs_.end()) return it->second ? &*it->second : nullptr;
+    if (const Slot& found = slot_of(key); found.glyph != kEmpty)
+        return found.glyph == kRefused ? nullptr : &blocks_[found.glyph / kBlock][found.glyph % kBlock];
 
     FT_Face face = font.face_->face;
     const FT_UInt index = FT_Get_Char_Index(face, FT_ULong(cp));
@@ -409,7 +468,7 @@ const AtlasGlyph* GlyphAtlas::glyph(const Font& font, char32_t cp, const TextSty
     const FT_Error err = FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
     FT_Set_Transform(face, nullptr, nullptr);
     if (err != 0) {
-        return &*glyphs_.emplace(key, AtlasGlyph{}).first->second;
+        return keep(key, AtlasGlyph{});
     }
     FT_GlyphSlot slot = face->glyph;
     if (style.bold && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
@@ -417,7 +476,7 @@ const AtlasGlyph* GlyphAtlas::glyph(const Font& font, char32_t cp, const TextSty
         FT_Outline_EmboldenXY(&slot->outline, strength, strength);
     }
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
-        return &*glyphs_.emplace(key, AtlasGlyph{}).first->second;
+        return keep(key, AtlasGlyph{});
     }
     const FT_Bitmap& bm = slot->bitmap;
     AtlasGlyph g;
@@ -427,8 +486,7 @@ const AtlasGlyph* GlyphAtlas::glyph(const Font& font, char32_t cp, const TextSty
             if (!full_logged_) eng::log_warn("UI glyph atlas is full at {} px; some text is not drawn", image_.width);
             full_logged_ = true;
             overflowed_ = true;
-            glyphs_.emplace(key, std::nullopt);
-            return nullptr;
+            return keep(key, std::nullopt);
         }
         for (std::uint32_t y = 0; y < bm.rows; ++y) {
             const unsigned char* src = bm.buffer + std::ptrdiff_t(y) * bm.pitch;
@@ -436,7 +494,7 @@ const AtlasGlyph* GlyphAtlas::glyph(const Font& font, char32_t cp, const TextSty
         }
         ++version_;
     }
-    return &*glyphs_.emplace(key, g).first->second;
+    return keep(key, g);
 }
 
 }  // namespace eng::ui

@@ -89,6 +89,10 @@ std::u32string decode_utf8(std::string_view text);
 // The same into `out`, in the memory it has.
 void decode_utf8(std::string_view text, std::u32string& out);
 
+// Gives `out` the room TextLayouter::layout() lays a text of `text_bytes` out in: a line of some
+// length, or half as much again as a longer text, so the next one of about its length fits too.
+void keep_text_room(TextLayout& out, std::size_t text_bytes);
+
 // Lays out `text` in lines no wider than `max_width` (when wrapping is on).
 // `box_width`, when given, is the width that justification aligns within.
 TextLayout layout_text(const Font& font, std::string_view text, const TextStyle& style,
@@ -186,7 +190,7 @@ public:
     const Picture& image() const { return image_; }
     // Bumped whenever pixels change, so the renderer knows to upload again.
     std::uint64_t version() const { return version_; }
-    std::size_t glyph_count() const { return glyphs_.size(); }
+    std::size_t glyph_count() const { return count_; }
     // Bumped by clear(): between two bumps every glyph stays where it was placed.
     std::uint64_t generation() const { return generation_; }
     // True when a glyph was refused since the last clear.
@@ -204,9 +208,17 @@ private:
         bool bold;
         bool operator==(const Key&) const = default;
     };
-    struct KeyHash {
-        std::size_t operator()(const Key& k) const;
+    // One place of the open-addressed table: a key and where its glyph stands in the pool.
+    struct Slot {
+        Key key;
+        std::uint32_t glyph;
     };
+    static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu, kRefused = 0xFFFFFFFEu;
+    // Glyphs stand in blocks that never move, so a pointer handed out stays good till clear().
+    static constexpr std::size_t kBlock = 256;
+    static std::size_t hash(const Key& k);
+    Slot& slot_of(const Key& k);
+    const AtlasGlyph* keep(const Key& k, std::optional<AtlasGlyph> g);
     bool place(std::uint32_t w, std::uint32_t h, PixelRect& out);
     bool grow();
 
@@ -217,7 +229,11 @@ private:
     std::uint32_t shelf_y_ = 0, shelf_h_ = 0, cursor_x_ = 0;
     bool full_logged_ = false;
     bool overflowed_ = false;
-    std::unordered_map<Key, std::optional<AtlasGlyph>, KeyHash> glyphs_;
+    // Room for many more glyphs than a screen of text asks for is taken at the start and
+    // kept through clear(): a new letter or size in play takes no memory.
+    std::vector<Slot> slots_;  // a power of two, never more than half full
+    std::vector<std::unique_ptr<AtlasGlyph[]>> blocks_;
+    std::size_t count_ = 0, placed_ = 0;  // keys held; glyphs in the blocks
 };
 
 }  // namespace eng::ui

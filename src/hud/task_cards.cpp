@@ -34,10 +34,29 @@ bool guided(const tasks::Tasks& list, const tasks::Task& task) {
 
 }  // namespace
 
+namespace {
+
+// The lines below into the room `out` has: a new task's line takes no memory once one as long
+// has been shown.
+void write_more_line(std::size_t n, std::string& out) {
+    out.clear();
+    if (n > kShownCards) fmt::format_to(std::back_inserter(out), "+{} more   (T: skip one, $25)", n - kShownCards);
+    else if (n > 0) out = "T: skip a task ($25)";
+}
+
+void write_task_title(const tasks::Task& task, bool is_guided, std::string& out) {
+    out.clear();
+    if (task.done) out += "DONE! ";
+    else if (is_guided) out += "> ";
+    out += task.title;
+}
+
+}  // namespace
+
 std::string task_more_line(std::size_t n) {
-    if (n > kShownCards) return fmt::format("+{} more   (T: skip one, $25)", n - kShownCards);
-    if (n > 0) return "T: skip a task ($25)";
-    return "";
+    std::string out;
+    write_more_line(n, out);
+    return out;
 }
 
 void write_task_reward(const tasks::Task& task, std::string& out) {
@@ -61,9 +80,9 @@ std::string task_reward_text(const tasks::Task& task) {
 }
 
 std::string task_title_text(const tasks::Task& task, bool is_guided) {
-    if (task.done) return "DONE! " + task.title;
-    if (is_guided) return "> " + task.title;
-    return task.title;
+    std::string out;
+    write_task_title(task, is_guided, out);
+    return out;
 }
 
 glm::vec4 task_title_colour(bool done, bool is_guided, float seconds) {
@@ -117,7 +136,7 @@ void update_task_list(
             TaskLines::Title& kept = lines->titles[title.index];
             if (!kept.known || kept.id != task->id || kept.done != task->done || kept.guided != is_guided ||
                 kept.title != task->title) {
-                kept.text = task_title_text(*task, is_guided);
+                write_task_title(*task, is_guided, kept.text);
                 kept.title.assign(task->title);
                 kept.id = task->id;
                 kept.done = task->done;
@@ -167,7 +186,7 @@ void update_task_list(
     });
     const std::size_t count = list ? (*list)->tasks.size() : 0;
     if (lines->more_for != count) {
-        lines->more = task_more_line(count);
+        write_more_line(count, lines->more);
         lines->more_for = count;
     }
     more.each([&](eng::Entity e) { show_text(texts, e, lines->more); });

@@ -592,6 +592,13 @@ void look_along_far_lanes(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld> 
                           AnyPlayers players, AnyWorkers workers, eng::Local<LookScratch> scratch) {
     const float dt = time->delta_secs();
     LookScratch& sc = *scratch;
+    if (!sc.made) {
+        for (const vehicles::VehicleKind kind : vehicles::all_kinds) {
+            (void)kind_boxes(sc, kind);
+            (void)swept_box(sc, kind, vehicles::collision_bounds(kind));
+        }
+        sc.made = true;
+    }
     std::optional<Viewer> viewer;
     if (const eng::GlobalTransform* cam = cameras.single()) viewer = Viewer{cam->translation(), cam->forward()};
     const std::optional<glm::vec3> anchor = player_at(player, placed);

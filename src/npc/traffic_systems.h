@@ -170,9 +170,10 @@ struct LookScratch {
     std::vector<eng::OverlapHit> hits;
     eng::QueryFilter filter;       // the car alone
     eng::QueryFilter cast_filter;  // the car and everything the look passes over
-    // Each kind's boxes as one collider, and the box its looks sweep, made at its first look:
-    // copies share the shape.
+    // Each kind's boxes as one collider, and the box its looks sweep, made for every kind at the
+    // first look (a kind's first car in play takes no memory then): copies share the shape.
     std::array<std::optional<eng::Collider>, vehicles::kKindCount> boxes, swept;
+    bool made = false;
 };
 
 // Bodiless cars within `kLookReach` sweep their boxes along the lane ahead, each at most every

@@ -97,13 +97,28 @@ std::vector<eng::ColliderPart> collision_boxes(VehicleKind kind) {
     return parts;
 }
 
-CollisionBounds collision_bounds(VehicleKind kind) {
+namespace {
+
+CollisionBounds bounds_of(VehicleKind kind) {
     glm::vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
     for (const auto& [centre, half] : level_boxes(kind)) {
         lo = glm::min(lo, centre - half);
         hi = glm::max(hi, centre + half);
     }
     return {0.5f * (lo + hi), 0.5f * (hi - lo)};
+}
+
+}  // namespace
+
+CollisionBounds collision_bounds(VehicleKind kind) {
+    // Every far car asks at its first look: every kind's answer is worked out once, with the lists
+    // the boxes are read into, instead of for each car in play.
+    static const std::array<CollisionBounds, kKindCount> kinds = [] {
+        std::array<CollisionBounds, kKindCount> all{};
+        for (VehicleKind k : all_kinds) all[eng::code_of(k)] = bounds_of(k);
+        return all;
+    }();
+    return known_kind(kind) ? kinds[eng::code_of(kind)] : bounds_of(kind);
 }
 
 glm::vec4 choose_paint(VehicleKind kind, std::optional<glm::vec4> paint, std::uint64_t seed) {
