@@ -616,7 +616,7 @@ struct UiPainter::Gl {
     };
     std::vector<Run> runs;  // the first `run_count` are this batch's; the rest keep their memory
     std::size_t run_count = 0;
-    std::size_t widest_run = 0;  // in vertices
+    std::size_t widest_run = 1024;  // in vertices
     std::vector<QuadSpec> shape_quads;  // a shape's quads, before they are written into their run
 
     // A text's glyphs as the atlas holds them, kept while the text is drawn: a text that did
@@ -860,10 +860,10 @@ UiPainter::Gl::TextQuads* UiPainter::Gl::text_quads(const UiShape& s, GlyphAtlas
     t.atlas_size = {glyphs.image().width, glyphs.image().height};
     t.used = draw_count;
     t.quads.clear();
-    // Room for a line of some length at once: the entry goes on to hold other texts, and a
-    // longer one would otherwise grow it a little at a time.
+    // Room for a line of some length at once, twice a long one's: the entry goes on to hold other
+    // texts, and the next long notice or hint would otherwise grow it again.
     if (t.quads.capacity() < s.text->glyphs.size())
-        t.quads.reserve(std::max<std::size_t>(s.text->glyphs.size(), kTextRoom));
+        t.quads.reserve(std::max<std::size_t>(2 * s.text->glyphs.size(), kTextRoom));
     const glm::vec2 size(t.atlas_size);
     for (const PlacedGlyph& pg : s.text->glyphs) {
         const AtlasGlyph* ag = glyphs.glyph(*s.font, pg.cp, s.text_style);
@@ -1142,11 +1142,13 @@ bool UiPainter::Gl::add_shape(const UiShape& s, const Rect& clip, GlyphAtlas& gl
     unsigned modes = 1u << unsigned(shape_mode(s.kind));
     if (s.kind == UiShape::Kind::Box && (!s.fill_gradients.empty() || s.border_gradient)) modes |= gradient_bit;
     Run& run = run_for(material ? s.material.get() : nullptr, texture, copied, cells);
-    // A run's list, and the one it swaps with once sent, grows straight to the widest any run
-    // has needed: the runs' shares of the shapes shift from frame to frame.
+    // Every run's list, and the one it swaps with once sent, grows at once to twice the widest any
+    // run has needed: the runs' shares of the shapes shift from frame to frame, and a run that
+    // takes a bigger share than before finds the room kept for it.
     if (const std::size_t need = run.vertices.size() + 4 * out.size(); need > run.vertices.capacity()) {
         widest_run = std::max(widest_run, 2 * need);
-        run.vertices.reserve(widest_run);
+        for (Run& r : runs) r.vertices.reserve(widest_run);
+        for (std::vector<Vertex>& v : sent_runs) v.reserve(widest_run);
     }
     for (const QuadSpec& q : out) {
         shape.append(run.vertices, q);
@@ -1175,7 +1177,7 @@ UiPainter::Gl::Run& UiPainter::Gl::run_for(const UiMaterial* material, unsigned 
         if (r.cells.hits(cells)) break;
     }
     if (best < run_count) return runs[best];
-    if (run_count == runs.size()) runs.emplace_back();
+    if (run_count == runs.size()) runs.emplace_back().vertices.reserve(widest_run);
     Run& r = runs[run_count++];
     r.image = texture;
     r.copied = copied;
@@ -1226,7 +1228,7 @@ void UiPainter::Gl::flush(glm::uvec2 target_size, bool encode_srgb, const UiImag
                 glBufferSubData(GL_TEXTURE_BUFFER, 0, GLsizeiptr(records.size() * sizeof(glm::vec4)), records.data());
             glBindBuffer(GL_TEXTURE_BUFFER, 0);
             // What was sent is kept by swapping, and the runs take back last time's memory.
-            if (sent_runs.size() < run_count) sent_runs.resize(run_count);
+            while (sent_runs.size() < run_count) sent_runs.emplace_back().reserve(widest_run);
             for (std::size_t k = 0; k < run_count; ++k) std::swap(runs[k].vertices, sent_runs[k]);
             sent_run_count = run_count;
             std::swap(records, sent_records);
