@@ -676,6 +676,10 @@ struct UiPainter::Gl {
     // Adds a shape's vertices and record to the batch; false when it draws nothing.
     bool add_shape(const UiShape& s, const Rect& clip, GlyphAtlas& glyphs, const UiImageResolver& images,
                    glm::vec2 target, const std::optional<Rect>& hidden);
+    // Whether a material's program built and covers its rounded box whole. Each material is looked
+    // up by its source once: hashing a shader's text for every panel would cost more than it saves.
+    std::vector<std::pair<std::weak_ptr<const UiMaterial>, bool>> opaque_materials;
+    bool opaque_material(const std::shared_ptr<const UiMaterial>& material);
     // Where on the target a shape surely paints opaque, if it does anywhere.
     std::optional<Rect> opaque_inside(const UiShape& s, glm::vec2 target);
     // What of shapes[i] need not be drawn: its own empty middle, or the opaque middle of a shape
@@ -998,6 +1002,16 @@ bool UiPainter::Gl::copies(const UiShape& s, const UiImageSource& src, glm::vec4
     return format == GL_SRGB8_ALPHA8;
 }
 
+bool UiPainter::Gl::opaque_material(const std::shared_ptr<const UiMaterial>& material) {
+    // A weak pointer keeps its material's place from being taken by another while it is listed.
+    for (auto& [known, opaque] : opaque_materials)
+        if (!known.owner_before(material) && !material.owner_before(known)) return opaque;
+    std::erase_if(opaque_materials, [](const auto& m) { return m.first.expired(); });
+    const MaterialProgram& m = material_program(*material);
+    opaque_materials.emplace_back(material, m.program && m.opaque);
+    return opaque_materials.back().second;
+}
+
 std::optional<Rect> UiPainter::Gl::opaque_inside(const UiShape& s, glm::vec2 target) {
     if (!upright(s.transform)) return std::nullopt;
     bool opaque = false;
@@ -1007,8 +1021,7 @@ std::optional<Rect> UiPainter::Gl::opaque_inside(const UiShape& s, glm::vec2 tar
         opaque = s.color.a >= 1.0f || std::any_of(s.fill_gradients.begin(), s.fill_gradients.begin() + fills, opaque_gradient);
         border = s.border;
     } else if (s.kind == UiShape::Kind::Material && s.material) {
-        const MaterialProgram& m = material_program(*s.material);
-        opaque = m.program && m.opaque;
+        opaque = opaque_material(s.material);
     }
     if (!opaque) return std::nullopt;
     const Rect r = inside_corners(s.size * 0.5f, s.radii, border);
