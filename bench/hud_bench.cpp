@@ -166,6 +166,7 @@ void BM_HudFrame(benchmark::State& state) {
     state.counters["shapes"] = double(shapes);
     state.counters["draw_calls"] = double(painter->draw_calls());
     state.counters["quads"] = double(painter->quads());
+    state.counters["pixels"] = painter->pixels();
 }
 BENCHMARK(BM_HudFrame)
     ->ArgNames({"tree", "texts", "moving", "dots"})

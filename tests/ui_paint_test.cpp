@@ -8,6 +8,9 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <span>
 #include <string>
@@ -315,5 +318,140 @@ TEST_F(UiPaintGl, ShapesDrawnInFewCallsGiveTheFrameThatDrawingThemOneByOneGives)
     for (std::size_t i = 0; i < together.size(); ++i) differing += together[i] != one_by_one[i];
     EXPECT_EQ(differing, 0u);
     EXPECT_NE(at(30, 30), glm::ivec4(0, 0, 0, 255));  // something was drawn
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(UiPaintGl, WhatAClipOrAnOpaqueMiddleHidesIsLeftUnshadedAndTheFrameStaysTheSame) {
+    // Over a gradient: an opaque panel and an opaque material's panel, each with a soft shadow and
+    // a border, and a box three times the size of the clip it sits in.
+    test::HeadlessApp app;
+    add_ui(app);
+    eng::World& world = app.world();
+    Node screen;
+    screen.width = Val::percent(100);
+    screen.height = Val::percent(100);
+    const eng::Entity bg = world.spawn(
+        screen, BackgroundGradient{{LinearGradient{1.5f, {ColorStop{{1, 0.5f, 0, 1}}, ColorStop{{0, 0.3f, 1, 1}}}}}});
+    const auto absolute = [](float x, float y, float width, float height) {
+        Node n;
+        n.position_type = PositionType::Absolute;
+        n.left = Val::px(x);
+        n.top = Val::px(y);
+        n.width = Val::px(width);
+        n.height = Val::px(height);
+        n.border = UiRect::all(Val::px(2));
+        return n;
+    };
+    const BoxShadow shadow{{ShadowStyle{{0, 0, 0, 0.7f}, Zero, Val::px(6), Zero, Val::px(10)}}};
+    world.spawn(absolute(10, 10, 110, 70), BackgroundColor{{0.2f, 0.5f, 0.9f, 1}}, BorderColor::all({1, 1, 1, 0.6f}),
+                BorderRadius::all(Val::px(12)), shadow, eng::ChildOf{bg});
+    auto opaque = std::make_shared<UiMaterial>(UiMaterial{
+        "opaque", "#define UI_MATERIAL_OPAQUE\nvec4 ui_material(UiMaterialInput m) { return vec4(m.uv, 0.3, 1.0); }",
+        {}, {}});
+    world.spawn(absolute(80, 60, 100, 70), MaterialNode{opaque}, BorderColor::all({1, 1, 0, 0.8f}),
+                BorderRadius::all(Val::px(8)), shadow, eng::ChildOf{bg});
+    Node clip = absolute(140, 10, 40, 40);
+    clip.overflow = Overflow::clip();
+    const eng::Entity c = world.spawn(clip, eng::ChildOf{bg});
+    Node big;
+    big.width = Val::px(120);
+    big.height = Val::px(120);
+    big.flex_shrink = 0;
+    world.spawn(big, BackgroundColor{{1, 1, 0, 1}}, eng::ChildOf{c});
+    app.update();
+    const std::vector<UiShape>& shapes = collect_shapes(world);
+    const auto pixels = [&] {
+        std::vector<unsigned char> out(std::size_t(w) * h * 4);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+        return out;
+    };
+    GlyphAtlas atlas;
+    auto batched = UiPainter::create();
+    ASSERT_TRUE(batched);
+    batched->draw(shapes, atlas, {w, h}, true);
+    const std::vector<unsigned char> together = pixels();
+    // Whole, the quads would cover some 87,000 pixels: the panels' hidden middles under them (their
+    // shadows', the material's border box's) and the clipped-off box take away over a quarter.
+    EXPECT_LT(batched->pixels(), 70000.0);
+    EXPECT_GT(batched->pixels(), double(w) * h);
+
+    // One shape a draw, no shape knows what covers it: the same frame, but for a level here and
+    // there where a cut quad's triangles round a pixel's place differently.
+    glClear(GL_COLOR_BUFFER_BIT);
+    auto single = UiPainter::create();
+    ASSERT_TRUE(single);
+    double clip_pixels = 0.0;
+    for (const UiShape& s : shapes) {
+        single->draw(std::span(&s, 1), atlas, {w, h}, true);
+        if (s.clip) clip_pixels += single->pixels();
+    }
+    // The clipped box is shaded over its clip alone, not its whole 120 px.
+    EXPECT_LE(clip_pixels, 37.0 * 37.0);  // inside the clip's border
+    EXPECT_GT(clip_pixels, 35.0 * 35.0);
+    const std::vector<unsigned char> one_by_one = pixels();
+    std::size_t differing = 0;
+    int worst = 0;
+    for (std::size_t i = 0; i < together.size(); ++i) {
+        differing += together[i] != one_by_one[i];
+        worst = std::max(worst, std::abs(int(together[i]) - int(one_by_one[i])));
+    }
+    EXPECT_LE(worst, 1);
+    EXPECT_LT(differing, 20u);
+    EXPECT_EQ(at(160, 30), glm::ivec4(255, 255, 0, 255));
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(UiPaintGl, AnSrgbPictureShownPixelForPixelKeepsEveryStoredValue) {
+    // Every level of each channel, some see-through, in a picture the size of the target.
+    std::vector<unsigned char> texels(std::size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            unsigned char* t = &texels[(std::size_t(y) * w + x) * 4];
+            t[0] = static_cast<unsigned char>(x + y);
+            t[1] = static_cast<unsigned char>(255 - x);
+            t[2] = static_cast<unsigned char>(x * 7 + y * 3);
+            t[3] = y < 100 ? 255 : static_cast<unsigned char>(2 * y);
+        }
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+
+    test::HeadlessApp app;
+    add_ui(app);
+    eng::World& world = app.world();
+    Node full;
+    full.width = Val::percent(100);
+    full.height = Val::percent(100);
+    world.spawn(full, ImageNode{.image = 9});
+    app.update();
+    const UiImageResolver images = [&](UiImageId id) -> std::optional<UiImageSource> {
+        if (id == 9) return UiImageSource{tex, {unsigned(w), unsigned(h)}};
+        return std::nullopt;
+    };
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    GlyphAtlas atlas;
+    auto painter = UiPainter::create();
+    ASSERT_TRUE(painter);
+    painter->draw(collect_shapes(world), atlas, {w, h}, true, images);
+    glDeleteTextures(1, &tex);
+    std::vector<unsigned char> drawn(texels.size());
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, drawn.data());
+    int differing = 0, worst = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* t = &texels[(std::size_t(y) * w + x) * 4];
+            const unsigned char* got = &drawn[(std::size_t(h - 1 - y) * w + x) * 4];
+            // Over clear black, premultiplied.
+            const float a = float(t[3]) / 255.0f;
+            int off = std::abs(int(got[3]) - int(t[3]));
+            for (int i = 0; i < 3; ++i) off = std::max(off, std::abs(int(got[i]) - int(std::lround(float(t[i]) * a))));
+            worst = std::max(worst, off);
+            differing += y < 100 ? off != 0 : off > 1;
+        }
+    EXPECT_EQ(differing, 0) << "off by at most " << worst;
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }

@@ -74,10 +74,10 @@ void main() {
 )";
 
 // Colours arrive as straight sRGB; layers are combined premultiplied and linear. MODES holds a
-// bit for each mode (1 << v_mode) that the program draws.
+// bit for each mode (1 << v_mode) that the program draws, and bit 32 when a box of its has gradients.
 const char* batch_fragment_body = R"(
 in vec4 v_local_uv;
-flat in vec4 v_shape;  // half size, record, mode: 0 box, 1 shadow, 2 outline, 3 text, 4 image
+flat in vec4 v_shape;  // half size, record, mode: 0 box, 1 shadow, 2 outline, 3 text, 4 image, 6 copied image
 flat in vec4 v_color;  // linear rgb, straight alpha
 flat in vec4 v_clip;  // min x, min y, max x, max y on screen
 flat in vec4 v_radii;
@@ -163,6 +163,18 @@ void main() {
         c = own_colour(v_color.a * a);
     } else
 #endif
+#if (MODES & 64) != 0
+    if (v_mode == 6) {
+        // A picture shown pixel for pixel, its sRGB texels read undecoded: they are already what
+        // the target stores, and a full-screen picture pays no powers a pixel.
+        vec2 t = clamp(p / max(v_half * 2.0, vec2(0.0001)) + 0.5, 0.0, 1.0);
+        vec4 uv_rect = texelFetch(u_records, v_record + 7);
+        vec4 texel = texture(u_image, mix(uv_rect.xy, uv_rect.zw, t));
+        float a = texel.a * v_color.a;
+        o_color = vec4(texel.rgb * a, a);
+        return;
+    }
+#endif
 #if (MODES & 16) != 0
     if (v_mode == 4) {
         float coverage = clamp(0.5 - round_box(p, v_half, radii), 0.0, 1.0);
@@ -204,18 +216,23 @@ void main() {
         if (border == vec4(0.0)) in_border = 0.0;
 
         vec4 fill = own_colour(v_color.a);
+#if (MODES & 32) != 0
         int at = v_record + 8;
         for (int g = 0; g < 2; ++g)
             if (g < fill_gradients) {
                 fill = over(premul_from_srgb_premul(gradient(at, p)), fill);
                 at = next_gradient(at);
             }
+#endif
 
         vec4 edge = vec4(0.0);
         if (in_border > 0.0) {
+#if (MODES & 32) != 0
             if (border_gradient != 0) {
                 edge = premul_from_srgb_premul(gradient(at, p));
-            } else {
+            } else
+#endif
+            {
                 // The side whose border the pixel lies deepest in.
                 vec4 excess = vec4(inner_min.x - p.x, inner_min.y - p.y, p.x - inner_max.x, p.y - inner_max.y) /
                               max(border, vec4(0.0001));
@@ -239,7 +256,10 @@ void main() {
 
 // Each program draws only the modes of its runs: a software GL runs every branch of a shader
 // for every pixel, so a picture covering the window would pay for gradients and blurs too.
-constexpr unsigned all_modes = 31;
+constexpr unsigned all_modes = 127;
+constexpr unsigned gradient_bit = 32;
+constexpr int copy_mode = 6;
+
 std::string batch_fragment(unsigned modes) {
     return "#version 330 core\n#define MODES " + std::to_string(modes) + "\n" + batch_fragment_body;
 }
@@ -462,6 +482,70 @@ bool same_material(const UiMaterial& a, const UiMaterial& b) {
     return &a == &b || (a.source == b.source && a.params == b.params && a.textures == b.textures);
 }
 
+// A transform that neither turns nor mirrors: the shape covers an upright rectangle of the target.
+bool upright(const glm::mat3& m) { return m[0].y == 0.0f && m[1].x == 0.0f && m[0].x > 0.0f && m[1].y > 0.0f; }
+
+// The target rectangle under the shape's frame rectangle [lo, hi] (upright transforms only).
+Rect on_target(const glm::mat3& m, glm::vec2 lo, glm::vec2 hi) {
+    const glm::vec2 scale(m[0].x, m[1].y), at(m[2]);
+    return {scale * lo + at, scale * hi + at};
+}
+
+bool empty(const Rect& r) { return !(r.min.x < r.max.x && r.min.y < r.max.y); }
+
+Rect meet(const Rect& a, const Rect& b) { return {glm::max(a.min, b.min), glm::min(a.max, b.max)}; }
+
+float area(const Rect& r) { return empty(r) ? 0.0f : (r.max.x - r.min.x) * (r.max.y - r.min.y); }
+
+// The part of a box of `half` size inside its rounded corners by a pixel more than the anti-aliased
+// edge: at every pixel there the box's coverage is whole. The corner arc passes a square inset by
+// 1 - 1/sqrt(2) of its radius.
+Rect inside_corners(glm::vec2 half, glm::vec4 radii, glm::vec4 border) {
+    const float r = std::max(std::max(radii.x, radii.y), std::max(radii.z, radii.w));
+    const float k = 0.2929f * std::max(r, 0.0f) + 1.5f;
+    return {-half + glm::vec2(border.x, border.y) + k, half - glm::vec2(border.z, border.w) - k};
+}
+
+// A shape's pixels that draw nothing: a box with no fill shows only its border.
+std::optional<Rect> clear_inside(const UiShape& s) {
+    if (s.kind != UiShape::Kind::Box || s.color.a > 0.0f || !s.fill_gradients.empty() || !upright(s.transform))
+        return std::nullopt;
+    const Rect r = inside_corners(s.size * 0.5f, s.radii, s.border);
+    return on_target(s.transform, r.min, r.max);
+}
+
+bool opaque_gradient(const ResolvedGradient& g) {
+    return !g.stops.empty() &&
+           std::all_of(g.stops.begin(), g.stops.end(), [](const ResolvedGradient::Stop& st) { return st.color.a >= 1.0f; });
+}
+
+// A hole smaller than this is not worth the quads it costs.
+constexpr float min_hole = 2048.0f;  // px²
+
+// Cuts an upright shape's one quad down to the pixels `keep` holds, less a hole the shape need not
+// fill: a software GL shades every pixel a quad covers, the clip's and the hidden ones too. The
+// cuts fall on whole pixels, between pixel centres, so each pixel is drawn as before or not at all.
+void cut_quad(const glm::mat3& m, std::vector<QuadSpec>& out, Rect keep, const std::optional<Rect>& hole) {
+    const QuadSpec q = out.front();
+    const Rect whole{q.screen[0], q.screen[2]};
+    keep = meet(whole, {glm::floor(keep.min), glm::ceil(keep.max)});
+    std::optional<Rect> gap;
+    if (hole)
+        if (const Rect h = meet({glm::ceil(hole->min), glm::floor(hole->max)}, keep); area(h) >= min_hole) gap = h;
+    if (keep == whole && !gap) return;
+    out.clear();
+    const glm::vec2 scale(m[0].x, m[1].y), at(m[2]);
+    const auto piece = [&](glm::vec2 a, glm::vec2 b) {
+        if (a.x < b.x && a.y < b.y) out.push_back({(a - at) / scale, (b - at) / scale, q.uv0, q.uv1, {a, {b.x, a.y}, b, {a.x, b.y}}});
+    };
+    if (!gap) return piece(keep.min, keep.max);
+    const Rect& h = *gap;
+    piece(keep.min, {keep.max.x, h.min.y});
+    piece({keep.min.x, h.min.y}, {h.min.x, h.max.y});
+    piece({h.max.x, h.min.y}, {keep.max.x, h.max.y});
+    piece({keep.min.x, h.max.y}, keep.max);
+}
+
 }  // namespace
 
 // The painter's GL objects, and the stages a draw goes through.
@@ -501,6 +585,7 @@ struct UiPainter::Gl {
     std::size_t sent_into = 0;
     bool sent = false;
     GLuint quad_indices = 0;  // 0 1 2 0 2 3 for every quad, shared by the ring's arrays
+    GLuint undecoded = 0;     // reads sRGB texels as stored, nearest; 0: the driver cannot
     std::size_t indexed_quads = 0;
     std::size_t max_texels = 65536;
     std::uint64_t atlas_version = ~0ull;
@@ -508,10 +593,12 @@ struct UiPainter::Gl {
     std::vector<glm::vec4> records;
     std::size_t last_record = ~std::size_t(0), last_record_texels = 0;  // this batch's last record
     std::size_t draw_calls = 0, quads = 0;
+    double pixels = 0.0;  // the target area this draw's quads cover
     bool draws = true;
     struct MaterialProgram {
         GLuint program = 0;  // 0: did not build (reported once)
         GLint target, shrink, encode, time, params, textures[4];
+        bool opaque = false;  // its source says it covers its rounded box whole
     };
     std::unordered_map<std::string, MaterialProgram> materials;
 
@@ -521,6 +608,7 @@ struct UiPainter::Gl {
         GLint first = 0;
         GLsizei count = 0;
         unsigned image = 0;                   // the texture on unit 1 of a run of pictures; 0: no pictures
+        bool copied = false;                  // its pictures are shown pixel for pixel, undecoded
         const UiMaterial* material = nullptr;  // drawn with its own program
         unsigned modes = 0;                   // 1 << mode for each mode of its shapes
         std::vector<Vertex> vertices;
@@ -528,7 +616,7 @@ struct UiPainter::Gl {
     };
     std::vector<Run> runs;  // the first `run_count` are this batch's; the rest keep their memory
     std::size_t run_count = 0;
-    std::size_t widest_run = 0;  // in vertices
+    std::size_t widest_run = 1024;  // in vertices
     std::vector<QuadSpec> shape_quads;  // a shape's quads, before they are written into their run
 
     // A text's glyphs as the atlas holds them, kept while the text is drawn: a text that did
@@ -571,6 +659,7 @@ struct UiPainter::Gl {
             if (b.vao) glDeleteVertexArrays(1, &b.vao);
         }
         if (quad_indices) glDeleteBuffers(1, &quad_indices);
+        if (undecoded) glDeleteSamplers(1, &undecoded);
         if (atlas) glDeleteTextures(1, &atlas);
         for (const BatchProgram& p : programs)
             if (p.id) glDeleteProgram(p.id);
@@ -586,10 +675,21 @@ struct UiPainter::Gl {
     void upload_atlas(const GlyphAtlas& glyphs);
     // Adds a shape's vertices and record to the batch; false when it draws nothing.
     bool add_shape(const UiShape& s, const Rect& clip, GlyphAtlas& glyphs, const UiImageResolver& images,
-                   glm::vec2 target);
+                   glm::vec2 target, const std::optional<Rect>& hidden);
+    // Whether a material's program built and covers its rounded box whole. Each material is looked
+    // up by its source once: hashing a shader's text for every panel would cost more than it saves.
+    std::vector<std::pair<std::weak_ptr<const UiMaterial>, bool>> opaque_materials;
+    bool opaque_material(const std::shared_ptr<const UiMaterial>& material);
+    // Where on the target a shape surely paints opaque, if it does anywhere.
+    std::optional<Rect> opaque_inside(const UiShape& s, glm::vec2 target);
+    // What of shapes[i] need not be drawn: its own empty middle, or the opaque middle of a shape
+    // of the same node drawn just after it (a panel over its shadow).
+    std::optional<Rect> hidden_part(std::span<const UiShape> shapes, std::size_t i, glm::vec2 target);
     // The run a shape that draws with `material` (or the batch program and `texture`) and
     // covers `cells` goes into.
-    Run& run_for(const UiMaterial* material, unsigned texture, const Cells::Span& cells);
+    Run& run_for(const UiMaterial* material, unsigned texture, bool copied, const Cells::Span& cells);
+    // Whether an image shape shows its sRGB picture pixel for pixel on a target of display values.
+    bool copies(const UiShape& s, const UiImageSource& src, glm::vec4 uv_rect) const;
     void flush(glm::uvec2 target_size, bool encode_srgb, const UiImageResolver& images, float time);
     void draw_material(const Run& run, glm::uvec2 target_size, bool encode_srgb, const UiImageResolver& images,
                        float time);
@@ -690,6 +790,16 @@ std::unique_ptr<UiPainter> UiPainter::create() {
         glBindTexture(GL_TEXTURE_BUFFER, 0);
         glBindBuffer(GL_TEXTURE_BUFFER, 0);
     }
+    if (epoxy_has_gl_extension("GL_EXT_texture_sRGB_decode")) {
+        glGenSamplers(1, &g.undecoded);
+        glSamplerParameteri(g.undecoded, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glSamplerParameteri(g.undecoded, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glSamplerParameteri(g.undecoded, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glSamplerParameteri(g.undecoded, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glSamplerParameteri(g.undecoded, GL_TEXTURE_SRGB_DECODE_EXT, GL_SKIP_DECODE_EXT);
+        // Found now, while a context is current: the painter may outlive the context it is let go in.
+        glDeleteSamplers(0, nullptr);
+    }
     glGenTextures(1, &g.atlas);
     glBindTexture(GL_TEXTURE_2D, g.atlas);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -704,6 +814,8 @@ UiPainter::~UiPainter() = default;
 std::size_t UiPainter::draw_calls() const { return gl_->draw_calls; }
 
 std::size_t UiPainter::quads() const { return gl_->quads; }
+
+double UiPainter::pixels() const { return gl_->pixels; }
 
 void UiPainter::set_draws(bool on) { gl_->draws = on; }
 
@@ -752,10 +864,10 @@ UiPainter::Gl::TextQuads* UiPainter::Gl::text_quads(const UiShape& s, GlyphAtlas
     t.atlas_size = {glyphs.image().width, glyphs.image().height};
     t.used = draw_count;
     t.quads.clear();
-    // Room for a line of some length at once: the entry goes on to hold other texts, and a
-    // longer one would otherwise grow it a little at a time.
+    // Room for a line of some length at once, twice a long one's: the entry goes on to hold other
+    // texts, and the next long notice or hint would otherwise grow it again.
     if (t.quads.capacity() < s.text->glyphs.size())
-        t.quads.reserve(std::max<std::size_t>(s.text->glyphs.size(), kTextRoom));
+        t.quads.reserve(std::max<std::size_t>(2 * s.text->glyphs.size(), kTextRoom));
     const glm::vec2 size(t.atlas_size);
     for (const PlacedGlyph& pg : s.text->glyphs) {
         const AtlasGlyph* ag = glyphs.glyph(*s.font, pg.cp, s.text_style);
@@ -813,10 +925,13 @@ void UiPainter::draw(std::span<const UiShape> shapes, GlyphAtlas& atlas, glm::uv
     const SavedCaps caps;
     g.begin(atlas, target_size, encode_srgb);
     g.draw_calls = g.quads = 0;
-    for (const UiShape& s : shapes) {
+    g.pixels = 0.0;
+    const glm::vec2 target(target_size);
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        const UiShape& s = shapes[i];
         if (g.records.size() + record_texels(s) > g.max_texels) g.flush(target_size, encode_srgb, images, time);
         const Rect clip = s.clip.value_or(Rect{glm::vec2(-1e9f), glm::vec2(1e9f)});
-        (void)g.add_shape(s, clip, atlas, images, glm::vec2(target_size));
+        (void)g.add_shape(s, clip, atlas, images, target, g.hidden_part(shapes, i, target));
     }
     g.flush(target_size, encode_srgb, images, time);
     g.end();
@@ -869,13 +984,71 @@ void UiPainter::Gl::upload_atlas(const GlyphAtlas& glyphs) {
     atlas_size = {img.width, img.height};
 }
 
+// Untinted, square-cornered, upright, on whole pixels and one texel a pixel: every pixel it covers
+// shows one texel whole, and the texel's stored sRGB is the pixel's.
+bool UiPainter::Gl::copies(const UiShape& s, const UiImageSource& src, glm::vec4 uv_rect) const {
+    if (!undecoded || !encode_srgb || glm::vec3(s.color) != glm::vec3(1.0f) || s.radii != glm::vec4(0.0f) ||
+        !upright(s.transform))
+        return false;
+    const Rect box = on_target(s.transform, -s.size * 0.5f, s.size * 0.5f);
+    if (glm::floor(box.min) != box.min || glm::floor(box.max) != box.max) return false;
+    const glm::vec2 texels = glm::abs(glm::vec2(uv_rect.z - uv_rect.x, uv_rect.w - uv_rect.y)) * glm::vec2(src.size);
+    if (texels != box.max - box.min) return false;
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, src.texture);
+    GLint format = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    glActiveTexture(GL_TEXTURE0);
+    return format == GL_SRGB8_ALPHA8;
+}
+
+bool UiPainter::Gl::opaque_material(const std::shared_ptr<const UiMaterial>& material) {
+    // A weak pointer keeps its material's place from being taken by another while it is listed.
+    for (auto& [known, opaque] : opaque_materials)
+        if (!known.owner_before(material) && !material.owner_before(known)) return opaque;
+    std::erase_if(opaque_materials, [](const auto& m) { return m.first.expired(); });
+    const MaterialProgram& m = material_program(*material);
+    opaque_materials.emplace_back(material, m.program && m.opaque);
+    return opaque_materials.back().second;
+}
+
+std::optional<Rect> UiPainter::Gl::opaque_inside(const UiShape& s, glm::vec2 target) {
+    if (!upright(s.transform)) return std::nullopt;
+    bool opaque = false;
+    glm::vec4 border(0.0f);
+    if (s.kind == UiShape::Kind::Box) {
+        const std::size_t fills = std::min<std::size_t>(s.fill_gradients.size(), max_fill_gradients);
+        opaque = s.color.a >= 1.0f || std::any_of(s.fill_gradients.begin(), s.fill_gradients.begin() + fills, opaque_gradient);
+        border = s.border;
+    } else if (s.kind == UiShape::Kind::Material && s.material) {
+        opaque = opaque_material(s.material);
+    }
+    if (!opaque) return std::nullopt;
+    const Rect r = inside_corners(s.size * 0.5f, s.radii, border);
+    const Rect clip = s.clip.value_or(Rect{glm::vec2(-1e9f), glm::vec2(1e9f)});
+    return meet(meet(on_target(s.transform, r.min, r.max), clip), Rect{glm::vec2(0.0f), target});
+}
+
+std::optional<Rect> UiPainter::Gl::hidden_part(std::span<const UiShape> shapes, std::size_t i, glm::vec2 target) {
+    const UiShape& s = shapes[i];
+    if ((s.kind != UiShape::Kind::Shadow && s.kind != UiShape::Kind::Box) || s.size.x * s.size.y < min_hole ||
+        !upright(s.transform))
+        return std::nullopt;
+    std::optional<Rect> best = clear_inside(s);
+    for (std::size_t j = i + 1; j < shapes.size() && j <= i + 3 && shapes[j].entity == s.entity; ++j)
+        if (const std::optional<Rect> r = opaque_inside(shapes[j], target); r && (!best || area(*r) > area(*best)))
+            best = r;
+    return best;
+}
+
 bool UiPainter::Gl::add_shape(const UiShape& s, const Rect& clip, GlyphAtlas& glyphs, const UiImageResolver& images,
-                              glm::vec2 target) {
+                              glm::vec2 target, const std::optional<Rect>& hidden) {
     const glm::vec2 half = s.size * 0.5f;
     std::vector<QuadSpec>& out = shape_quads;
     out.clear();
     glm::vec4 uv_rect{0.0f, 0.0f, 1.0f, 1.0f};
     unsigned texture = 0;
+    bool copied = false;
     // A material's quad carries its corner radii where the others carry their colour.
     const bool material = s.kind == UiShape::Kind::Material;
     ShapeVertex shape{s.transform, {{}, {}, {}, half, material ? s.radii : s.color, glm::vec4(clip.min, clip.max),
@@ -922,9 +1095,12 @@ bool UiPainter::Gl::add_shape(const UiShape& s, const Rect& clip, GlyphAtlas& gl
             if (s.flip_x) std::swap(uv_rect.x, uv_rect.z);
             if (s.flip_y) std::swap(uv_rect.y, uv_rect.w);
             texture = src->texture;
+            copied = copies(s, *src, uv_rect);
+            if (copied) shape.common.mode = copy_mode;
         }
-        // Room beyond the box for the blur and the anti-aliased edge.
-        const glm::vec2 e = half + glm::vec2(s.kind == UiShape::Kind::Shadow ? s.blur * 1.5f + 1.0f : 1.0f);
+        // Room beyond the box for the blur and the anti-aliased edge; a copied picture has none.
+        const glm::vec2 e =
+            half + glm::vec2(s.kind == UiShape::Kind::Shadow ? s.blur * 1.5f + 1.0f : copied ? 0.0f : 1.0f);
         out.push_back(shape.quad(-e, e));
     }
     // Quads whose every fragment the clip would throw away, or that miss the target, are left
@@ -944,6 +1120,10 @@ bool UiPainter::Gl::add_shape(const UiShape& s, const Rect& clip, GlyphAtlas& gl
     }
     out.resize(kept);
     if (out.empty()) return false;
+    if (s.kind != UiShape::Kind::Text && out.size() == 1 && upright(s.transform)) {
+        cut_quad(s.transform, out, Rect{keep_min, keep_max}, hidden);
+        if (out.empty()) return false;
+    }
     // Text reads nothing of a record; a shape whose record is the last one's again (a route's
     // dots) reads that one.
     // A plain shape is told by its record's fixed part alone, compared before it is written.
@@ -972,26 +1152,36 @@ bool UiPainter::Gl::add_shape(const UiShape& s, const Rect& clip, GlyphAtlas& gl
         }
     }
     const Cells::Span cells = Cells::span(glm::max(lo, clip.min), glm::min(hi, clip.max), target);
-    Run& run = run_for(material ? s.material.get() : nullptr, texture, cells);
-    // A run's list, and the one it swaps with once sent, grows straight to the widest any run
-    // has needed: the runs' shares of the shapes shift from frame to frame.
+    unsigned modes = 1u << unsigned(shape_mode(s.kind));
+    if (s.kind == UiShape::Kind::Box && (!s.fill_gradients.empty() || s.border_gradient)) modes |= gradient_bit;
+    Run& run = run_for(material ? s.material.get() : nullptr, texture, copied, cells);
+    // Every run's list, and the one it swaps with once sent, grows at once to twice the widest any
+    // run has needed: the runs' shares of the shapes shift from frame to frame, and a run that
+    // takes a bigger share than before finds the room kept for it.
     if (const std::size_t need = run.vertices.size() + 4 * out.size(); need > run.vertices.capacity()) {
         widest_run = std::max(widest_run, 2 * need);
-        run.vertices.reserve(widest_run);
+        for (Run& r : runs) r.vertices.reserve(widest_run);
+        for (std::vector<Vertex>& v : sent_runs) v.reserve(widest_run);
     }
-    for (const QuadSpec& q : out) shape.append(run.vertices, q);
+    for (const QuadSpec& q : out) {
+        shape.append(run.vertices, q);
+        const glm::vec2 a = glm::min(glm::min(q.screen[0], q.screen[1]), glm::min(q.screen[2], q.screen[3]));
+        const glm::vec2 b = glm::max(glm::max(q.screen[0], q.screen[1]), glm::max(q.screen[2], q.screen[3]));
+        pixels += double(area(meet({a, b}, {glm::vec2(0.0f), target})));
+    }
     run.cells.mark(cells);
-    run.modes |= 1u << unsigned(shape_mode(s.kind));
+    run.modes |= copied ? 1u << copy_mode : modes;
     return true;
 }
 
-UiPainter::Gl::Run& UiPainter::Gl::run_for(const UiMaterial* material, unsigned texture, const Cells::Span& cells) {
+UiPainter::Gl::Run& UiPainter::Gl::run_for(const UiMaterial* material, unsigned texture, bool copied,
+                                            const Cells::Span& cells) {
     // A shape looks back a few runs at most: far enough for panels drawn one after another.
     constexpr std::size_t look_back = 16;
     const auto fits = [&](const Run& r) {
         if (material) return r.material && same_material(*r.material, *material);
         // Pictures keep to runs of their own, whose program draws nothing else.
-        return !r.material && r.image == texture;
+        return !r.material && r.image == texture && r.copied == copied;
     };
     std::size_t best = run_count;
     for (std::size_t k = run_count; k > 0 && run_count - k < look_back; --k) {
@@ -1000,9 +1190,10 @@ UiPainter::Gl::Run& UiPainter::Gl::run_for(const UiMaterial* material, unsigned 
         if (r.cells.hits(cells)) break;
     }
     if (best < run_count) return runs[best];
-    if (run_count == runs.size()) runs.emplace_back();
+    if (run_count == runs.size()) runs.emplace_back().vertices.reserve(widest_run);
     Run& r = runs[run_count++];
     r.image = texture;
+    r.copied = copied;
     r.material = material;
     r.modes = 0;
     r.vertices.clear();
@@ -1050,7 +1241,7 @@ void UiPainter::Gl::flush(glm::uvec2 target_size, bool encode_srgb, const UiImag
                 glBufferSubData(GL_TEXTURE_BUFFER, 0, GLsizeiptr(records.size() * sizeof(glm::vec4)), records.data());
             glBindBuffer(GL_TEXTURE_BUFFER, 0);
             // What was sent is kept by swapping, and the runs take back last time's memory.
-            if (sent_runs.size() < run_count) sent_runs.resize(run_count);
+            while (sent_runs.size() < run_count) sent_runs.emplace_back().reserve(widest_run);
             for (std::size_t k = 0; k < run_count; ++k) std::swap(runs[k].vertices, sent_runs[k]);
             sent_run_count = run_count;
             std::swap(records, sent_records);
@@ -1068,7 +1259,9 @@ void UiPainter::Gl::flush(glm::uvec2 target_size, bool encode_srgb, const UiImag
                 glBindTexture(GL_TEXTURE_2D, run.image);
                 glActiveTexture(GL_TEXTURE0);
             }
+            if (run.copied) glBindSampler(1, undecoded);
             draw_quads(run.first, run.count);
+            if (run.copied) glBindSampler(1, 0);
         }
     }
     records.clear();
@@ -1115,6 +1308,7 @@ UiPainter::Gl::MaterialProgram& UiPainter::Gl::material_program(const UiMaterial
     m.encode = glGetUniformLocation(m.program, "u_encode_srgb");
     m.time = glGetUniformLocation(m.program, "u_time");
     m.params = glGetUniformLocation(m.program, "u_params");
+    m.opaque = material.source.find("UI_MATERIAL_OPAQUE") != std::string::npos;
     for (int i = 0; i < 4; ++i) m.textures[i] = glGetUniformLocation(m.program, fmt::format("u_texture{}", i).c_str());
     return m;
 }

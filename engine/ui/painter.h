@@ -32,13 +32,19 @@ public:
     // display (sRGB) values, so colours are written as they are given;
     // otherwise they are written linear. Image and material shapes find their
     // textures through `images` (without it they are skipped); `time` is the
-    // seconds materials see.
+    // seconds materials see. A material whose source defines UI_MATERIAL_OPAQUE writes alpha 1
+    // wherever its rounded box covers a pixel whole, so what its node draws beneath it there
+    // (its shadow, its border) is left out.
     void draw(std::span<const UiShape> shapes, GlyphAtlas& atlas, glm::uvec2 target_size, bool encode_srgb,
               const UiImageResolver& images = {}, float time = 0.0f);
     // How many draw calls the last draw made.
     std::size_t draw_calls() const;
     // How many quads (a box, a glyph) the last draw's calls drew.
     std::size_t quads() const;
+    // The target area the last draw's quads covered, in pixels, overlaps counted each time: a
+    // software GL shades each of them. Clipped-off parts, and what a node's opaque middle hides
+    // of its shadow and border, are left out of the quads.
+    double pixels() const;
     // Off: every batch is built and uploaded but its draw call left out (the renderer's null draws).
     void set_draws(bool on);
 

@@ -3,6 +3,33 @@
 // u_params[0] tint (rgb, mix), [1] blur px, lens px, brightness, grain, [2] x cap.
 // u_texture0 is the scene image.
 
+// Every pixel inside the rounded box is written whole: the painter leaves out what lies under it.
+#define UI_MATERIAL_OPAQUE
+
+// Sample i of the disc unturned: at angle i * 2.39996323 and radius sqrt((i + 0.5) / 20).
+const vec2 GLASS_DISC[20] = vec2[20](
+    vec2(0.158113883, 0.000000000),
+    vec2(-0.201936784, 0.184990636),
+    vec2(0.030909662, -0.352199649),
+    vec2(0.254528237, 0.331987013),
+    vec2(-0.467090618, -0.082621754),
+    vec2(0.442469010, -0.281462565),
+    vec2(-0.147997225, 0.550542297),
+    vec2(-0.282246756, -0.543448957),
+    vec2(0.612362565, 0.223633828),
+    vec2(-0.637061211, 0.262969605),
+    vec2(0.307105602, -0.656266828),
+    vec2(0.226943224, 0.723530768),
+    vec2(-0.684009519, -0.396397500),
+    vec2(0.802421029, -0.176410009),
+    vec2(-0.489705066, 0.696555058),
+    vec2(-0.113133205, -0.873041166),
+    vec2(0.694526938, 0.585348044),
+    vec2(-0.934615554, 0.038649283),
+    vec2(0.681730304, -0.678412701),
+    vec2(-0.045610403, 0.986366915)
+);
+
 float glass_noise(vec2 p) {
     return fract(52.9829189 * fract(p.x * 0.06711056 + p.y * 0.00583715));
 }
@@ -46,13 +73,16 @@ vec4 ui_material(UiMaterialInput m) {
     vec2 viewport_size = max(m.viewport.zw, vec2(1.0));
     vec2 screen_uv = (m.screen - m.viewport.xy + bend) / viewport_size;
 
-    // A noise-rotated golden-angle disc: fine grain instead of banding with few samples.
+    // A noise-rotated golden-angle disc: fine grain instead of banding with few samples. The disc
+    // is turned once a pixel, not each sample: forty sines and cosines are a software GL's
+    // costliest work here.
     float rho = glass_noise(m.screen) * 6.28318530718;
+    vec2 turn = vec2(cos(rho), sin(rho));
+    vec2 reach = params.x / viewport_size;
     vec3 colour = vec3(0.0);
     for (int i = 0; i < 20; ++i) {
-        float radius = sqrt((float(i) + 0.5) / 20.0) * params.x;
-        float angle = float(i) * 2.39996323 + rho;
-        vec2 offset = vec2(cos(angle), sin(angle)) * radius / viewport_size;
+        vec2 d = GLASS_DISC[i];
+        vec2 offset = vec2(d.x * turn.x - d.y * turn.y, d.x * turn.y + d.y * turn.x) * reach;
         colour += textureLod(u_texture0, screen_uv + offset, 0.0).rgb;
     }
     colour /= 20.0;
