@@ -645,10 +645,27 @@ void PhysicsWorld::step(float dt, int substeps) {
     const float h = dt / float(n);
     w.begin_contacts();
     w.refresh_movers();
+    const std::size_t movers = w.movers.size();
+    const auto ask_ahead = [&](std::size_t i) {
+        using physics_detail::kAhead;
+        if (i + kAhead < movers) {
+            const Body* b = w.movers[i + kAhead];
+            __builtin_prefetch(&b->rb);
+            __builtin_prefetch(&b->in_world);
+            __builtin_prefetch(&b->pre_linear);
+        }
+        if (i + kAhead / 2 < movers) {
+            const btRigidBody* rb = w.movers[i + kAhead / 2]->rb.get();
+            physics_detail::prefetch_state(rb);
+            __builtin_prefetch(&rb->getLinearVelocity());
+        }
+    };
     for (int s = 0; s < n; ++s) {
         bool moving = false;
         int compounds_to_sweep = 0;
-        for (Body* b : w.movers) {
+        for (std::size_t i = 0; i < movers; ++i) {
+            ask_ahead(i);
+            Body* b = w.movers[i];
             if (!b->in_world) continue;
             btRigidBody& rb = *b->rb;
             if (b->kind == RigidBody::Kinematic) {

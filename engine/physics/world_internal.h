@@ -101,6 +101,32 @@ struct Body {
 
 inline Body* body_of(const btCollisionObject* o) { return o ? static_cast<Body*>(o->getUserPointer()) : nullptr; }
 
+// The walks over every moving body and every manifold a substep read a few words of each and
+// little else: each one's memory is asked for some places ahead, the same reads in the same order.
+// A body's flags, island and activation state share a line.
+inline void prefetch_state(const btCollisionObject* o) {
+    struct Peek : btCollisionObject {
+        static int btCollisionObject::*state() { return &Peek::m_activationState1; }
+    };
+    __builtin_prefetch(&(o->*Peek::state()));
+}
+// A manifold's bodies and its count of points lie just before its public ids, past its points.
+inline void prefetch_header(const btPersistentManifold* m) {
+    const char* ids = reinterpret_cast<const char*>(&m->m_companionIdA);
+    __builtin_prefetch(ids - 2 * sizeof(void*) - 3 * sizeof(int));
+    __builtin_prefetch(ids);
+}
+// How far ahead: the header `kAhead` places on, the bodies it names half as far.
+constexpr int kAhead = 16;
+inline void prefetch_manifolds(btPersistentManifold* const* all, int count, int i) {
+    if (i + kAhead < count) prefetch_header(all[i + kAhead]);
+    if (i + kAhead / 2 < count) {
+        const btPersistentManifold* m = all[i + kAhead / 2];
+        prefetch_state(m->getBody0());
+        prefetch_state(m->getBody1());
+    }
+}
+
 // Bullet sweeps a body whose centre moves farther than a distance in one of its steps, and
 // takes 0 for never: a speed becomes the distance covered at it in one substep of `h` seconds.
 inline float ccd_motion_threshold(const SweptCcd& ccd, float spin, float h) {
