@@ -9,6 +9,9 @@ struct Shortcuts {
     bool compound_pass = true;
     // The list of awake bodies' pairs is kept from one substep to the next while it holds.
     bool keep_awake_pairs = true;
+    // Two compounds, one without a tree over its parts, meet by our compound pass too, as
+    // Bullet's algorithm for two compounds hands them to its own.
+    bool compound_pairs = true;
     // A compound in a box round it that holds no triangle of a mesh, its parts' manifolds
     // empty, is not met with that mesh part by part.
     bool compound_clear_of_mesh = true;
