@@ -583,9 +583,13 @@ struct PhysicsWorld::Impl {
     // every body entering or leaving the world (added, removed, rebuilt, disabled) sets.
     // Disabling or enabling a listed body changes only which movers are in the world: it sets
     // `moving_stale` alone, and `world.moving` is made again from the movers, not from every body.
+    // The slots that entered or left since are in `changed_movers`: only those are looked at
+    // again (a town holds thousands of static bodies), unless `movers_walk` asks for every body.
     std::vector<Body*> movers;
     bool movers_stale = true;
     bool moving_stale = false;
+    bool movers_walk = true;
+    std::vector<std::uint32_t> changed_movers;
     OwnerIndex by_owner;
     std::vector<Joint> joints;
     std::vector<std::uint32_t> free_joints;
@@ -634,6 +638,12 @@ struct PhysicsWorld::Impl {
     void leave_world(Body& b);
     void enter_world(Body& b);
     void refresh_movers();
+    // Whether `movers` holds every body that is not static, in slot order, and no other.
+    bool listed_all() const;
+    void touch_mover(const Body& b) {
+        movers_stale = true;
+        changed_movers.push_back(b.slot);
+    }
     void apply_gravity(Body& b) { b.rb->setGravity(to_bt(gravity * b.gravity_scale)); }
     // Shape, mass and the flags of the body's kind. The Bullet body itself stays (joints hold it).
     void rebuild(Body& b, const btTransform& origin);
