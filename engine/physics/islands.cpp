@@ -191,6 +191,29 @@ struct JointsByIsland {
 
 }  // namespace
 
+const btAlignedObjectArray<MovingIslands::IslandManifold>& MovingIslands::sort_by_island() {
+    if (!shortcuts().kept_island_order) {
+        entries_.quickSort(ByIsland());
+        return entries_;
+    }
+    const int count = entries_.size();
+    bool same = count == sorted_from_.size();
+    for (int k = 0; same && k < count; ++k) same = sorted_from_[k] == entries_[k].island;
+    if (!same) {
+        // Bullet's sort steps by the islands alone: sorting their places moves them as it would.
+        places_.resize(count);
+        sorted_from_.resize(count);
+        for (int k = 0; k < count; ++k) {
+            places_[k] = IslandPlace{entries_[k].island, k};
+            sorted_from_[k] = entries_[k].island;
+        }
+        places_.quickSort(ByIsland());
+    }
+    sorted_.resize(count);
+    for (int k = 0; k < count; ++k) sorted_[k] = entries_[places_[k].place];
+    return sorted_;
+}
+
 bool MovingIslands::touching_ready(const btCollisionWorld& world) {
     return gathered_ && getSplitIslands() && !world.getDispatchInfo().m_deterministicOverlappingPairs;
 }
@@ -248,8 +271,8 @@ bool MovingIslands::solve_touching(btCollisionWorld& world, btDispatcher& dispat
     }
 
     // Sorted as Bullet sorts them, by the same steps: the manifolds of an island come in its order.
-    entries_.quickSort(ByIsland());
-    const int count = entries_.size();
+    const btAlignedObjectArray<IslandManifold>& entries = sort_by_island();
+    const int count = entries.size();
     int first = 0;
     for (int start = 0, end = 0; start < elements; start = end) {
         const int id = find.getElement(start).m_id;
@@ -261,14 +284,14 @@ bool MovingIslands::solve_touching(btCollisionWorld& world, btDispatcher& dispat
             if (o->isActive()) sleeping = false;
         }
         int last = first;
-        if (first < count && entries_[first].island == id)
-            while (last < count && entries_[last].island == id) ++last;
+        if (first < count && entries[first].island == id)
+            while (last < count && entries[last].island == id) ++last;
         if (!sleeping) {
             // Only points push: the solver is handed the manifolds that have them, in order, and
             // batches islands as it would with them all.
             touching_.resize(0);
             for (int k = first; k < last; ++k)
-                if (entries_[k].manifold->getNumContacts() > 0) touching_.push_back(entries_[k].manifold);
+                if (entries[k].manifold->getNumContacts() > 0) touching_.push_back(entries[k].manifold);
             solve.island(&island_bodies_[0], island_bodies_.size(), touching_.size() ? &touching_[0] : nullptr,
                          touching_.size(), last - first, id);
         }

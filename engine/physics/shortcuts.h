@@ -18,6 +18,9 @@ struct Shortcuts {
     // The solver is handed each island's manifolds with points only, in Bullet's order, each
     // manifold's island read once for the sort.
     bool touching_islands = true;
+    // While the manifolds come with the islands they came with, their sort by islands takes
+    // the order the last sort gave.
+    bool kept_island_order = true;
     // A solid ray's start is tested against a compound's parts round it alone, not by a
     // compound algorithm made for all of its parts.
     bool probe_parts = true;

@@ -318,9 +318,23 @@ private:
         int island;
         btPersistentManifold* manifold;
     };
+    struct IslandPlace {
+        int island;
+        int place;  // in Bullet's order of the manifolds
+    };
     struct ByIsland {
         bool operator()(const IslandManifold& l, const IslandManifold& r) const { return l.island < r.island; }
+        bool operator()(const IslandPlace& l, const IslandPlace& r) const { return l.island < r.island; }
     };
+    // `entries_` sorted as Bullet's sort leaves them. Its steps hang on the islands' order
+    // alone, so from one substep to the next, while the manifolds come with the islands they
+    // came with, its order of places is used again instead of sorting once more.
+    // Cache: `places_` is the order Bullet's sort gave `sorted_from_`; valid for any entries
+    // whose islands are those, in that order.
+    const btAlignedObjectArray<IslandManifold>& sort_by_island();
+    btAlignedObjectArray<IslandPlace> places_;
+    btAlignedObjectArray<int> sorted_from_;
+    btAlignedObjectArray<IslandManifold> sorted_;
     // Kept for their room.
     btAlignedObjectArray<IslandManifold> entries_;
     btAlignedObjectArray<btPersistentManifold*> touching_;
