@@ -12,41 +12,13 @@
 
 namespace eng::physics_detail {
 
-namespace {
-// How many pairs apart the steps of a pair's prefetch stand.
-constexpr std::size_t kPairsAhead = 4;
-}  // namespace
-
 void AwakeDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* cache, const btDispatcherInfo& info, btDispatcher* d) {
     if (cache != &pairs_ || !pairs_.indexed() || !moving || info.m_deterministicOverlappingPairs)
         return btCollisionDispatcher::dispatchAllCollisionPairs(cache, info, d);
     const std::vector<std::uint32_t>& awake = pairs_.awake_pairs(*moving);
     btBroadphasePair* all = pairs_.getOverlappingPairArrayPtr();
     assert(dispatched_all(awake));
-    // Each pair leads to its proxies, those to their objects and those to their shapes: each
-    // is asked for a few pairs before the pair is met, the pair itself first.
-    const auto object = [](const btBroadphaseProxy* p) { return static_cast<const btCollisionObject*>(p->m_clientObject); };
-    const std::size_t count = awake.size();
-    for (std::size_t k = 0; k < count; ++k) {
-        if (k + 3 * kPairsAhead < count) __builtin_prefetch(&all[awake[k + 3 * kPairsAhead]]);
-        if (k + 2 * kPairsAhead < count) {
-            const btBroadphasePair& p = all[awake[k + 2 * kPairsAhead]];
-            __builtin_prefetch(p.m_pProxy0);
-            __builtin_prefetch(p.m_pProxy1);
-            if (p.m_algorithm) __builtin_prefetch(p.m_algorithm);
-        }
-        if (k + kPairsAhead < count) {
-            const btBroadphasePair& p = all[awake[k + kPairsAhead]];
-            prefetch_object(object(p.m_pProxy0));
-            prefetch_object(object(p.m_pProxy1));
-        }
-        if (k + 1 < count) {
-            const btBroadphasePair& p = all[awake[k + 1]];
-            __builtin_prefetch(object(p.m_pProxy0)->getCollisionShape());
-            __builtin_prefetch(object(p.m_pProxy1)->getCollisionShape());
-        }
-        getNearCallback()(all[awake[k]], *this, info);
-    }
+    for (std::uint32_t i : awake) getNearCallback()(all[i], *this, info);
 }
 
 bool AwakeDispatcher::dispatched_all(const std::vector<std::uint32_t>& awake) {

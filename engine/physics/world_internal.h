@@ -110,13 +110,6 @@ inline void prefetch_state(const btCollisionObject* o) {
     };
     __builtin_prefetch(&(o->*Peek::state()));
 }
-// What a pair's near callback reads of an object first: its pose, its shape and its flags.
-inline void prefetch_object(const btCollisionObject* o) {
-    const char* pose = reinterpret_cast<const char*>(&o->getWorldTransform());
-    __builtin_prefetch(pose);
-    __builtin_prefetch(pose + sizeof(btTransform) - 1);
-    prefetch_state(o);
-}
 // A manifold's bodies and its count of points lie just before its public ids, past its points.
 inline void prefetch_header(const btPersistentManifold* m) {
     const char* ids = reinterpret_cast<const char*>(&m->m_companionIdA);
