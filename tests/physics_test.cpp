@@ -2124,13 +2124,16 @@ TEST(Physics, ShortcutsStepBitForBitAsBulletsOwnWay) {
     for (const Shortcuts& off :
          {without({&Shortcuts::compound_pass}), without({&Shortcuts::keep_awake_pairs}),
           without({&Shortcuts::compound_pass, &Shortcuts::keep_awake_pairs}), without({&Shortcuts::compound_clear_of_mesh}),
-          without({&Shortcuts::touching_islands}), without({&Shortcuts::compound_clear_of_mesh, &Shortcuts::touching_islands})}) {
+          without({&Shortcuts::touching_islands}), without({&Shortcuts::compound_clear_of_mesh, &Shortcuts::touching_islands}),
+          without({&Shortcuts::compound_pairs}), without({&Shortcuts::compound_pass, &Shortcuts::compound_pairs}),
+          without({&Shortcuts::kept_island_order})}) {
         const ShortcutsSetTo set(off);
         const std::vector<StepRecord> bullets = busy_compounds();
         ASSERT_EQ(bullets.size(), taken.size());
         for (std::size_t i = 0; i < taken.size(); ++i)
             ASSERT_TRUE(bullets[i] == taken[i])
                 << "step " << i << ", compound pass " << off.compound_pass << ", awake pairs kept " << off.keep_awake_pairs
-                << ", compounds clear of meshes " << off.compound_clear_of_mesh << ", touching islands " << off.touching_islands;
+                << ", compounds clear of meshes " << off.compound_clear_of_mesh << ", touching islands " << off.touching_islands
+                << ", compound pairs " << off.compound_pairs << ", island order kept " << off.kept_island_order;
     }
 }

@@ -768,6 +768,34 @@ private:
 // gives way to Bullet's own everywhere.
 static_assert(sizeof(CompoundPartsAlgorithm) <= sizeof(btCompoundCompoundCollisionAlgorithm));
 
+// Two compounds, one without a tree over its parts (a compound whose parts are moved back round
+// its centre of mass has none): Bullet's algorithm for two compounds then meets the first one's
+// parts by its plain compound pass, which ours does at less cost. Bullet's hands out manifolds
+// only from the pairs of parts two trees find, so none then, and neither does this one.
+class CompoundPairAlgorithm : public CompoundPartsAlgorithm {
+public:
+    using CompoundPartsAlgorithm::CompoundPartsAlgorithm;
+
+    void getAllContactManifolds(btManifoldArray&) override {}
+
+    struct CreateFunc : btCollisionAlgorithmCreateFunc {
+        btCollisionAlgorithmCreateFunc* fallback = nullptr;
+        int room = 0;
+
+        btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                       const btCollisionObjectWrapper* a,
+                                                       const btCollisionObjectWrapper* b) override {
+            const auto* first = static_cast<const btCompoundShape*>(a->getCollisionShape());
+            const auto* second = static_cast<const btCompoundShape*>(b->getCollisionShape());
+            const bool trees = first->getDynamicAabbTree() && second->getDynamicAabbTree();
+            if (!shortcuts().compound_pairs || trees || int(sizeof(CompoundPairAlgorithm)) > room)
+                return fallback->CreateCollisionAlgorithm(ci, a, b);
+            void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(CompoundPairAlgorithm));
+            return new (mem) CompoundPairAlgorithm(ci, a, b, false);
+        }
+    };
+};
+
 thread_local int CompoundPartsAlgorithm::Depth::depth_ = 0;
 
 // The convex shapes our bodies are made of, and the meshes they meet.
@@ -784,6 +812,7 @@ struct BoxFieldCollisions::Funcs {
     ClearMeshAlgorithm::CreateFunc convex_mesh[kMeshPairs], mesh_convex[kMeshPairs];
     CompoundPartsAlgorithm::CreateFunc compound_other[MAX_BROADPHASE_COLLISION_TYPES],
         other_compound[MAX_BROADPHASE_COLLISION_TYPES];
+    CompoundPairAlgorithm::CreateFunc compound_pair;
 };
 
 BoxFieldCollisions::BoxFieldCollisions() : funcs_(std::make_unique<Funcs>()) {}
@@ -819,7 +848,9 @@ void BoxFieldCollisions::install(btCollisionConfiguration& config, btCollisionDi
             there.room = back.room = room;
             take_pair(config, dispatcher, convex, mesh, there, back);
         }
-    // Two compounds keep Bullet's own algorithm for them.
+    funcs_->compound_pair.fallback = config.getCollisionAlgorithmCreateFunc(COMPOUND_SHAPE_PROXYTYPE, COMPOUND_SHAPE_PROXYTYPE);
+    funcs_->compound_pair.room = room;
+    dispatcher.registerCollisionCreateFunc(COMPOUND_SHAPE_PROXYTYPE, COMPOUND_SHAPE_PROXYTYPE, &funcs_->compound_pair);
     for (int other = 0; other < MAX_BROADPHASE_COLLISION_TYPES; ++other) {
         if (other == COMPOUND_SHAPE_PROXYTYPE) continue;
         CompoundPartsAlgorithm::CreateFunc& there = funcs_->compound_other[other];

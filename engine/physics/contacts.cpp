@@ -73,8 +73,10 @@ void PhysicsWorld::Impl::tag(const btManifoldPoint& pt, std::size_t at) const {
 void PhysicsWorld::Impl::gather_contacts(int s, int n) {
     const bool last = s + 1 == n;
     const int manifolds = dispatcher.getNumManifolds();
+    btPersistentManifold* const* all = manifolds ? dispatcher.getInternalManifoldPointer() : nullptr;
     for (int i = 0; i < manifolds; ++i) {
-        btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        physics_detail::prefetch_manifolds(all, manifolds, i);
+        btPersistentManifold* m = all[i];
         const int count = m->getNumContacts();
         if (count == 0) continue;
         const bool quiet = !m->getBody0()->isActive() && !m->getBody1()->isActive();

@@ -101,7 +101,9 @@ btScalar swept_sphere_radius(const btCollisionShape& shape, glm::vec3 center_of_
 void MovingIslands::updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) {
     if (!gather(*world)) return btSimulationIslandManager::updateActivationState(world, dispatcher);
     int index = 0;
-    for (const auto& [at, o] : order_) {
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+        if (i + kAhead < order_.size()) prefetch_state(order_[i + kAhead].second);
+        btCollisionObject* o = order_[i].second;
         if (!o->isStaticOrKinematicObject()) o->setIslandTag(index++);
         o->setCompanionId(-1);
         o->setHitFraction(1.0f);
@@ -113,7 +115,9 @@ void MovingIslands::updateActivationState(btCollisionWorld* world, btDispatcher*
 void MovingIslands::storeIslandActivationState(btCollisionWorld* world) {
     if (!gathered_) return btSimulationIslandManager::storeIslandActivationState(world);
     int index = 0;
-    for (const auto& [at, o] : order_) {
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+        if (i + kAhead < order_.size()) prefetch_state(order_[i + kAhead].second);
+        const auto& [at, o] = order_[i];
         if (!o->isStaticOrKinematicObject()) {
             o->setIslandTag(getUnionFind().find(index));
             getUnionFind().getElement(index).m_sz = at;
@@ -187,6 +191,29 @@ struct JointsByIsland {
 
 }  // namespace
 
+const btAlignedObjectArray<MovingIslands::IslandManifold>& MovingIslands::sort_by_island() {
+    if (!shortcuts().kept_island_order) {
+        entries_.quickSort(ByIsland());
+        return entries_;
+    }
+    const int count = entries_.size();
+    bool same = count == sorted_from_.size();
+    for (int k = 0; same && k < count; ++k) same = sorted_from_[k] == entries_[k].island;
+    if (!same) {
+        // Bullet's sort steps by the islands alone: sorting their places moves them as it would.
+        places_.resize(count);
+        sorted_from_.resize(count);
+        for (int k = 0; k < count; ++k) {
+            places_[k] = IslandPlace{entries_[k].island, k};
+            sorted_from_[k] = entries_[k].island;
+        }
+        places_.quickSort(ByIsland());
+    }
+    sorted_.resize(count);
+    for (int k = 0; k < count; ++k) sorted_[k] = entries_[places_[k].place];
+    return sorted_;
+}
+
 bool MovingIslands::touching_ready(const btCollisionWorld& world) {
     return gathered_ && getSplitIslands() && !world.getDispatchInfo().m_deterministicOverlappingPairs;
 }
@@ -198,6 +225,9 @@ bool MovingIslands::solve_touching(btCollisionWorld& world, btDispatcher& dispat
     find.sortIslands();
     const int elements = find.getNumElements();
 
+    const auto ask_ahead = [&](int k) {
+        if (k + kAhead < elements) prefetch_state(objects[find.getElement(k + kAhead).m_sz]);
+    };
     // An island sleeps when none of its bodies is awake; one that is wakes its sleepers.
     for (int start = 0, end = 0; start < elements; start = end) {
         const int id = find.getElement(start).m_id;
@@ -205,6 +235,7 @@ bool MovingIslands::solve_touching(btCollisionWorld& world, btDispatcher& dispat
         }
         bool all_sleeping = true;
         for (int k = start; k < end; ++k) {
+            ask_ahead(k);
             const btCollisionObject* o = objects[find.getElement(k).m_sz];
             if (o->getIslandTag() == id &&
                 (o->getActivationState() == ACTIVE_TAG || o->getActivationState() == DISABLE_DEACTIVATION))
@@ -227,8 +258,10 @@ bool MovingIslands::solve_touching(btCollisionWorld& world, btDispatcher& dispat
     // with its island, worked out once here rather than at every comparison of the sort.
     entries_.resize(0);
     const int manifolds = dispatcher.getNumManifolds();
+    btPersistentManifold* const* all = manifolds ? dispatcher.getInternalManifoldPointer() : nullptr;
     for (int i = 0; i < manifolds; ++i) {
-        btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        prefetch_manifolds(all, manifolds, i);
+        btPersistentManifold* m = all[i];
         auto* a = const_cast<btCollisionObject*>(m->getBody0());
         auto* b = const_cast<btCollisionObject*>(m->getBody1());
         if (a->getActivationState() == ISLAND_SLEEPING && b->getActivationState() == ISLAND_SLEEPING) continue;
@@ -238,26 +271,27 @@ bool MovingIslands::solve_touching(btCollisionWorld& world, btDispatcher& dispat
     }
 
     // Sorted as Bullet sorts them, by the same steps: the manifolds of an island come in its order.
-    entries_.quickSort(ByIsland());
-    const int count = entries_.size();
+    const btAlignedObjectArray<IslandManifold>& entries = sort_by_island();
+    const int count = entries.size();
     int first = 0;
     for (int start = 0, end = 0; start < elements; start = end) {
         const int id = find.getElement(start).m_id;
         bool sleeping = true;
         for (end = start; end < elements && find.getElement(end).m_id == id; ++end) {
+            ask_ahead(end);
             btCollisionObject* o = objects[find.getElement(end).m_sz];
             island_bodies_.push_back(o);
             if (o->isActive()) sleeping = false;
         }
         int last = first;
-        if (first < count && entries_[first].island == id)
-            while (last < count && entries_[last].island == id) ++last;
+        if (first < count && entries[first].island == id)
+            while (last < count && entries[last].island == id) ++last;
         if (!sleeping) {
             // Only points push: the solver is handed the manifolds that have them, in order, and
             // batches islands as it would with them all.
             touching_.resize(0);
             for (int k = first; k < last; ++k)
-                if (entries_[k].manifold->getNumContacts() > 0) touching_.push_back(entries_[k].manifold);
+                if (entries[k].manifold->getNumContacts() > 0) touching_.push_back(entries[k].manifold);
             solve.island(&island_bodies_[0], island_bodies_.size(), touching_.size() ? &touching_[0] : nullptr,
                          touching_.size(), last - first, id);
         }
@@ -351,8 +385,10 @@ SweptWorld::SweptWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadpha
 
 void SweptWorld::updateAabbs() {
     if (getForceUpdateAllAabbs()) return btDiscreteDynamicsWorld::updateAabbs();
-    for (btRigidBody* b : moving)
-        if (b->isActive()) updateSingleAabb(b);
+    for (std::size_t i = 0; i < moving.size(); ++i) {
+        if (i + kAhead < moving.size()) prefetch_state(moving[i + kAhead]);
+        if (moving[i]->isActive()) updateSingleAabb(moving[i]);
+    }
 }
 
 void SweptWorld::saveKinematicState(btScalar h) {
@@ -366,7 +402,9 @@ void SweptWorld::saveKinematicState(btScalar h) {
 }
 
 void SweptWorld::predictUnconstraintMotion(btScalar h) {
-    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    const int count = m_nonStaticRigidBodies.size();
+    for (int i = 0; i < count; ++i) {
+        if (i + kAhead < count) prefetch_state(m_nonStaticRigidBodies[i + kAhead]);
         btRigidBody& b = *m_nonStaticRigidBodies[i];
         if (b.isStaticOrKinematicObject() || !b.isActive()) continue;
         b.applyDamping(h);

@@ -9,12 +9,18 @@ struct Shortcuts {
     bool compound_pass = true;
     // The list of awake bodies' pairs is kept from one substep to the next while it holds.
     bool keep_awake_pairs = true;
+    // Two compounds, one without a tree over its parts, meet by our compound pass too, as
+    // Bullet's algorithm for two compounds hands them to its own.
+    bool compound_pairs = true;
     // A compound in a box round it that holds no triangle of a mesh, its parts' manifolds
     // empty, is not met with that mesh part by part.
     bool compound_clear_of_mesh = true;
     // The solver is handed each island's manifolds with points only, in Bullet's order, each
     // manifold's island read once for the sort.
     bool touching_islands = true;
+    // While the manifolds come with the islands they came with, their sort by islands takes
+    // the order the last sort gave.
+    bool kept_island_order = true;
     // A solid ray's start is tested against a compound's parts round it alone, not by a
     // compound algorithm made for all of its parts.
     bool probe_parts = true;

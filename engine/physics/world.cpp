@@ -3,6 +3,7 @@
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -57,14 +58,14 @@ PhysicsWorld::Impl::~Impl() {
 }
 
 void PhysicsWorld::Impl::leave_world(Body& b) {
-    movers_stale = true;
+    touch_mover(b);
     if (!b.in_world) return;
     world.removeRigidBody(b.rb.get());
     b.in_world = false;
 }
 
 void PhysicsWorld::Impl::enter_world(Body& b) {
-    movers_stale = true;
+    touch_mover(b);
     if (b.in_world || b.disabled) return;
     // Room for the pairs a moving body meets as it goes, taken as it comes and not in play.
     if (b.kind != RigidBody::Static && b.pairs.capacity() < kPairRoom) b.pairs.reserve(kPairRoom);
@@ -76,7 +77,9 @@ void PhysicsWorld::Impl::enter_world(Body& b) {
 void PhysicsWorld::Impl::refresh_movers() {
     if (!movers_stale && !moving_stale) return;
     world.moving.clear();
-    if (movers_stale) {
+    // Past this many changed slots (a town's bodies made at once) every body is walked instead.
+    const std::size_t most_changed = 64 + movers.size() / 2;
+    if (movers_stale && (movers_walk || changed_movers.size() > most_changed)) {
         movers.clear();
         for (auto& slot : bodies) {
             Body* b = slot.get();
@@ -84,11 +87,41 @@ void PhysicsWorld::Impl::refresh_movers() {
             b->listed = b->alive && b->kind != RigidBody::Static;
             if (b->listed) movers.push_back(b);
         }
+    } else if (movers_stale) {
+        // A slot keeps its body's place however often it is given again: each changed one is
+        // found by its slot, and put in or taken out where it stands in slot order.
+        std::sort(changed_movers.begin(), changed_movers.end());
+        changed_movers.erase(std::unique(changed_movers.begin(), changed_movers.end()), changed_movers.end());
+        for (std::uint32_t slot : changed_movers) {
+            Body* b = bodies[slot].get();
+            if (!b) continue;
+            const bool wanted = b->alive && b->kind != RigidBody::Static;
+            const auto at = std::lower_bound(movers.begin(), movers.end(), slot,
+                                             [](const Body* m, std::uint32_t s) { return m->slot < s; });
+            const bool there = at != movers.end() && (*at)->slot == slot;
+            if (wanted && !there) movers.insert(at, b);
+            if (!wanted && there) movers.erase(at);
+            b->listed = wanted;
+        }
     }
+    assert(listed_all());
+    changed_movers.clear();
+    movers_walk = false;
     for (Body* b : movers)
         if (b->in_world) world.moving.push_back(b->rb.get());
     ++world.moving_version;
     movers_stale = moving_stale = false;
+}
+
+bool PhysicsWorld::Impl::listed_all() const {
+    std::size_t at = 0;
+    for (const auto& slot : bodies) {
+        const Body* b = slot.get();
+        if (!b || !b->alive || b->kind == RigidBody::Static) continue;
+        if (at >= movers.size() || movers[at] != b || !b->listed) return false;
+        ++at;
+    }
+    return at == movers.size();
 }
 
 void PhysicsWorld::Impl::rebuild(Body& b, const btTransform& origin) {
@@ -538,6 +571,7 @@ void PhysicsWorld::set_disabled(BodyId id, bool disabled) {
     if (listed) {
         impl_->movers_stale = false;
         impl_->moving_stale = true;
+        impl_->changed_movers.clear();  // the one slot just noted, which stays listed
     }
 }
 
@@ -645,10 +679,27 @@ void PhysicsWorld::step(float dt, int substeps) {
     const float h = dt / float(n);
     w.begin_contacts();
     w.refresh_movers();
+    const std::size_t movers = w.movers.size();
+    const auto ask_ahead = [&](std::size_t i) {
+        using physics_detail::kAhead;
+        if (i + kAhead < movers) {
+            const Body* b = w.movers[i + kAhead];
+            __builtin_prefetch(&b->rb);
+            __builtin_prefetch(&b->in_world);
+            __builtin_prefetch(&b->pre_linear);
+        }
+        if (i + kAhead / 2 < movers) {
+            const btRigidBody* rb = w.movers[i + kAhead / 2]->rb.get();
+            physics_detail::prefetch_state(rb);
+            __builtin_prefetch(&rb->getLinearVelocity());
+        }
+    };
     for (int s = 0; s < n; ++s) {
         bool moving = false;
         int compounds_to_sweep = 0;
-        for (Body* b : w.movers) {
+        for (std::size_t i = 0; i < movers; ++i) {
+            ask_ahead(i);
+            Body* b = w.movers[i];
             if (!b->in_world) continue;
             btRigidBody& rb = *b->rb;
             if (b->kind == RigidBody::Kinematic) {

@@ -101,6 +101,32 @@ struct Body {
 
 inline Body* body_of(const btCollisionObject* o) { return o ? static_cast<Body*>(o->getUserPointer()) : nullptr; }
 
+// The walks over every moving body and every manifold a substep read a few words of each and
+// little else: each one's memory is asked for some places ahead, the same reads in the same order.
+// A body's flags, island and activation state share a line.
+inline void prefetch_state(const btCollisionObject* o) {
+    struct Peek : btCollisionObject {
+        static int btCollisionObject::*state() { return &Peek::m_activationState1; }
+    };
+    __builtin_prefetch(&(o->*Peek::state()));
+}
+// A manifold's bodies and its count of points lie just before its public ids, past its points.
+inline void prefetch_header(const btPersistentManifold* m) {
+    const char* ids = reinterpret_cast<const char*>(&m->m_companionIdA);
+    __builtin_prefetch(ids - 2 * sizeof(void*) - 3 * sizeof(int));
+    __builtin_prefetch(ids);
+}
+// How far ahead: the header `kAhead` places on, the bodies it names half as far.
+constexpr int kAhead = 16;
+inline void prefetch_manifolds(btPersistentManifold* const* all, int count, int i) {
+    if (i + kAhead < count) prefetch_header(all[i + kAhead]);
+    if (i + kAhead / 2 < count) {
+        const btPersistentManifold* m = all[i + kAhead / 2];
+        prefetch_state(m->getBody0());
+        prefetch_state(m->getBody1());
+    }
+}
+
 // Bullet sweeps a body whose centre moves farther than a distance in one of its steps, and
 // takes 0 for never: a speed becomes the distance covered at it in one substep of `h` seconds.
 inline float ccd_motion_threshold(const SweptCcd& ccd, float spin, float h) {
@@ -285,9 +311,23 @@ private:
         int island;
         btPersistentManifold* manifold;
     };
+    struct IslandPlace {
+        int island;
+        int place;  // in Bullet's order of the manifolds
+    };
     struct ByIsland {
         bool operator()(const IslandManifold& l, const IslandManifold& r) const { return l.island < r.island; }
+        bool operator()(const IslandPlace& l, const IslandPlace& r) const { return l.island < r.island; }
     };
+    // `entries_` sorted as Bullet's sort leaves them. Its steps hang on the islands' order
+    // alone, so from one substep to the next, while the manifolds come with the islands they
+    // came with, its order of places is used again instead of sorting once more.
+    // Cache: `places_` is the order Bullet's sort gave `sorted_from_`; valid for any entries
+    // whose islands are those, in that order.
+    const btAlignedObjectArray<IslandManifold>& sort_by_island();
+    btAlignedObjectArray<IslandPlace> places_;
+    btAlignedObjectArray<int> sorted_from_;
+    btAlignedObjectArray<IslandManifold> sorted_;
     // Kept for their room.
     btAlignedObjectArray<IslandManifold> entries_;
     btAlignedObjectArray<btPersistentManifold*> touching_;
@@ -550,9 +590,13 @@ struct PhysicsWorld::Impl {
     // every body entering or leaving the world (added, removed, rebuilt, disabled) sets.
     // Disabling or enabling a listed body changes only which movers are in the world: it sets
     // `moving_stale` alone, and `world.moving` is made again from the movers, not from every body.
+    // The slots that entered or left since are in `changed_movers`: only those are looked at
+    // again (a town holds thousands of static bodies), unless `movers_walk` asks for every body.
     std::vector<Body*> movers;
     bool movers_stale = true;
     bool moving_stale = false;
+    bool movers_walk = true;
+    std::vector<std::uint32_t> changed_movers;
     OwnerIndex by_owner;
     std::vector<Joint> joints;
     std::vector<std::uint32_t> free_joints;
@@ -601,6 +645,12 @@ struct PhysicsWorld::Impl {
     void leave_world(Body& b);
     void enter_world(Body& b);
     void refresh_movers();
+    // Whether `movers` holds every body that is not static, in slot order, and no other.
+    bool listed_all() const;
+    void touch_mover(const Body& b) {
+        movers_stale = true;
+        changed_movers.push_back(b.slot);
+    }
     void apply_gravity(Body& b) { b.rb->setGravity(to_bt(gravity * b.gravity_scale)); }
     // Shape, mass and the flags of the body's kind. The Bullet body itself stays (joints hold it).
     void rebuild(Body& b, const btTransform& origin);
