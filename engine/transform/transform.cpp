@@ -169,31 +169,35 @@ using Nodes = Query<Ref<Transform>, Mut<GlobalTransform>, Ref<ChildOf>, const Ch
 using Moved = Query<Entity, Changed<Transform>>;
 using FreshGlobals = Query<Entity, Added<GlobalTransform>>;
 
-// Children still to visit, with what their parent passes down. The walk goes breadth first:
-// a list is asked for from memory as its parent is done and read a good while later, so the
-// misses on the many small child lists overlap instead of waiting in turn.
-struct PendingTransforms {
+// The walk goes breadth first, a level at a time, in two steps. A child list is asked for
+// from memory as its parent is done and read a level later; each child found in it has its
+// change marks read and its transforms asked for, and is computed only once the whole level
+// is found, so the misses of a level's many nodes overlap instead of waiting in turn.
+// A node found, with what it needs to be computed.
+struct FoundNode {
+    const Transform* local;
+    Mut<GlobalTransform> global;
     const Children* children;
     const glm::mat4* parent;
-    bool parent_dirty;
+    bool dirty;
 };
 
 struct TransformPass {
     DirtyTops dirty;
-    std::vector<PendingTransforms> pending;
+    std::vector<FoundNode> level, next;
 };
 
-void propagate_node(Nodes& nodes, std::vector<PendingTransforms>& pending, Entity e, const glm::mat4& parent,
-                    bool parent_dirty) {
+void find_node(Nodes& nodes, std::vector<FoundNode>& level, Entity e, const glm::mat4* parent, bool parent_dirty) {
     auto item = nodes.get(e);
     if (!item) return;
-    auto& [local, global, link, grandchildren] = *item;
+    auto& [local, global, link, children] = *item;
+    const Transform* t = &*local;
+    __builtin_prefetch(t);
+    __builtin_prefetch(&global->m, 1);
+    __builtin_prefetch(reinterpret_cast<const char*>(&global->m) + 63, 1);
+    if (children) __builtin_prefetch(children);
     const bool dirty = parent_dirty || local.is_changed() || link.is_changed() || global.is_added();
-    if (dirty) global.write().m = parent * local->matrix();
-    if (grandchildren) {
-        __builtin_prefetch(grandchildren->list.data());
-        pending.push_back({grandchildren, &global->m, dirty});
-    }
+    level.push_back({t, global, children, parent, dirty});
 }
 
 // Only subtrees whose transforms or links changed are recomputed, so a global transform
@@ -201,7 +205,8 @@ void propagate_node(Nodes& nodes, std::vector<PendingTransforms>& pending, Entit
 void propagate_transforms(Roots roots, Nodes nodes, Moved moved, Relinked relinked, FreshGlobals fresh, Links links,
                           Removed<ChildOf> unlinked, Local<TransformPass> pass) {
     DirtyTops& dirty = pass->dirty;
-    std::vector<PendingTransforms>& pending = pass->pending;
+    std::vector<FoundNode>& level = pass->level;
+    std::vector<FoundNode>& next = pass->next;
     dirty.begin();
     moved.each([&](Entity e) { dirty.add(e); });
     relinked.each([&](Entity e) { dirty.add(e); });
@@ -211,7 +216,8 @@ void propagate_transforms(Roots roots, Nodes nodes, Moved moved, Relinked relink
         if (roots.contains(r.entity)) dirty.add_unlinked(r.entity);
     dirty.settle(
         links, [&](Entity e) { return nodes.contains(e); }, [&](Entity e) { return roots.contains(e); });
-    pending.clear();
+    level.clear();
+    next.clear();
     for (Entity top : dirty.tops) {
         if (const ChildOf* up = links.get(top)) {
             // Its parent is settled: unchanged, and where the walk from its root left it.
@@ -222,7 +228,7 @@ void propagate_transforms(Roots roots, Nodes nodes, Moved moved, Relinked relink
                 parent = &std::get<2>(*r)->m;
             else
                 continue;
-            propagate_node(nodes, pending, top, *parent, false);
+            find_node(nodes, level, top, parent, false);
             continue;
         }
         auto item = roots.get(top);
@@ -232,12 +238,20 @@ void propagate_transforms(Roots roots, Nodes nodes, Moved moved, Relinked relink
         if (changed) global.write().m = local->matrix();
         if (children) {
             __builtin_prefetch(children->list.data());
-            pending.push_back({children, &global->m, changed});
+            for (Entity child : *children) find_node(nodes, level, child, &global->m, changed);
         }
     }
-    for (std::size_t i = 0; i < pending.size(); ++i) {
-        const PendingTransforms at = pending[i];  // the list grows as it is walked
-        for (Entity child : *at.children) propagate_node(nodes, pending, child, *at.parent, at.parent_dirty);
+    while (!level.empty()) {
+        for (FoundNode& n : level) {
+            if (n.dirty) n.global.write().m = *n.parent * n.local->matrix();
+            if (n.children) __builtin_prefetch(n.children->list.data());
+        }
+        for (FoundNode& n : level) {
+            if (!n.children) continue;
+            for (Entity child : *n.children) find_node(nodes, next, child, &n.global->m, n.dirty);
+        }
+        std::swap(level, next);
+        next.clear();
     }
 }
 
