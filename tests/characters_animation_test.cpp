@@ -387,6 +387,23 @@ TEST(CharactersAnimation, PupilsSagLagAndStayInsideTheEye) {
     EXPECT_EQ(app.character(p).last_position, glm::vec3(4, 0.83f, 1));
 }
 
+TEST(CharactersAnimation, PartsThatKeptStillAreNotMarkedMoved) {
+    // A person standing still: head, neck and pupils come to rest, and only what still moves
+    // (the breathing body) is marked, so nothing under a resting part is walked again for it.
+    AnimationApp app;
+    const test::Person p = app.person({3, 0.83f, 1});
+    app.character(p).last_position = {3, 0.83f, 1};
+    std::set<eng::Entity> moved;
+    app.add_systems(eng::Last, eng::system("watch", [&](eng::Query<eng::Entity, eng::Changed<eng::Transform>> q) {
+                        for (eng::Entity e : q) moved.insert(e);
+                    }));
+    app.frames(600);
+    moved.clear();
+    app.frames(2);
+    EXPECT_TRUE(moved.count(p.visual));
+    for (eng::Entity part : {p.head, p.neck, p.pupils[0], p.pupils[1]}) EXPECT_FALSE(moved.count(part)) << part.index;
+}
+
 // ---- limb poses ----
 
 TEST(CharactersLimbs, EachStateGivesItsLimbTarget) {

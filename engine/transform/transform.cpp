@@ -169,31 +169,50 @@ using Nodes = Query<Ref<Transform>, Mut<GlobalTransform>, Ref<ChildOf>, const Ch
 using Moved = Query<Entity, Changed<Transform>>;
 using FreshGlobals = Query<Entity, Added<GlobalTransform>>;
 
-// Children still to visit, with what their parent passes down. The walk goes breadth first:
-// a list is asked for from memory as its parent is done and read a good while later, so the
-// misses on the many small child lists overlap instead of waiting in turn.
-struct PendingTransforms {
-    const Children* children;
+// The walk goes breadth first through one queue of the nodes still to visit. A node is looked
+// up a few places before its turn, its change marks read and its transforms and child list
+// asked for from memory; halfway there its list's entities are asked for. By its turn all of
+// it has arrived, and the misses of the nodes in between overlap instead of waiting in turn.
+// The lookahead is short, so what is fetched is still near at hand when it is used.
+struct PendingTransform {
+    PendingTransform(Entity e, const glm::mat4* from, bool parent_dirty) : entity(e), parent(from), dirty(parent_dirty) {}
+    Entity entity;
     const glm::mat4* parent;
-    bool parent_dirty;
+    bool dirty;  // as it comes from the parent; once found, its own
+    bool found = false;
+    const Transform* local = nullptr;
+    std::optional<Mut<GlobalTransform>> global;
+    const Children* children = nullptr;
 };
 
 struct TransformPass {
     DirtyTops dirty;
-    std::vector<PendingTransforms> pending;
+    std::vector<PendingTransform> queue;
+    // Root tops whose children are still to be queued, with what they pass down.
+    std::vector<PendingTransform> roots;
 };
 
-void propagate_node(Nodes& nodes, std::vector<PendingTransforms>& pending, Entity e, const glm::mat4& parent,
-                    bool parent_dirty) {
-    auto item = nodes.get(e);
+constexpr std::size_t kFindAhead = 24;
+constexpr std::size_t kListAhead = 12;
+
+void find_node(Nodes& nodes, PendingTransform& n) {
+    auto item = nodes.get(n.entity);
     if (!item) return;
-    auto& [local, global, link, grandchildren] = *item;
-    const bool dirty = parent_dirty || local.is_changed() || link.is_changed() || global.is_added();
-    if (dirty) global.write().m = parent * local->matrix();
-    if (grandchildren) {
-        __builtin_prefetch(grandchildren->list.data());
-        pending.push_back({grandchildren, &global->m, dirty});
-    }
+    auto& [local, global, link, children] = *item;
+    n.found = true;
+    n.local = &*local;
+    __builtin_prefetch(n.local);
+    __builtin_prefetch(&global->m, 1);
+    __builtin_prefetch(reinterpret_cast<const char*>(&global->m) + 63, 1);
+    if (children) __builtin_prefetch(children);
+    n.dirty = n.dirty || local.is_changed() || link.is_changed() || global.is_added();
+    n.global.emplace(global);
+    n.children = children;
+}
+
+void queue_children(std::vector<PendingTransform>& queue, const Children& children, const glm::mat4* parent,
+                    bool dirty) {
+    for (Entity child : children) queue.emplace_back(child, parent, dirty);
 }
 
 // Only subtrees whose transforms or links changed are recomputed, so a global transform
@@ -201,7 +220,8 @@ void propagate_node(Nodes& nodes, std::vector<PendingTransforms>& pending, Entit
 void propagate_transforms(Roots roots, Nodes nodes, Moved moved, Relinked relinked, FreshGlobals fresh, Links links,
                           Removed<ChildOf> unlinked, Local<TransformPass> pass) {
     DirtyTops& dirty = pass->dirty;
-    std::vector<PendingTransforms>& pending = pass->pending;
+    std::vector<PendingTransform>& queue = pass->queue;
+    std::vector<PendingTransform>& root_tops = pass->roots;
     dirty.begin();
     moved.each([&](Entity e) { dirty.add(e); });
     relinked.each([&](Entity e) { dirty.add(e); });
@@ -211,7 +231,8 @@ void propagate_transforms(Roots roots, Nodes nodes, Moved moved, Relinked relink
         if (roots.contains(r.entity)) dirty.add_unlinked(r.entity);
     dirty.settle(
         links, [&](Entity e) { return nodes.contains(e); }, [&](Entity e) { return roots.contains(e); });
-    pending.clear();
+    queue.clear();
+    root_tops.clear();
     for (Entity top : dirty.tops) {
         if (const ChildOf* up = links.get(top)) {
             // Its parent is settled: unchanged, and where the walk from its root left it.
@@ -222,7 +243,7 @@ void propagate_transforms(Roots roots, Nodes nodes, Moved moved, Relinked relink
                 parent = &std::get<2>(*r)->m;
             else
                 continue;
-            propagate_node(nodes, pending, top, *parent, false);
+            queue.emplace_back(top, parent, false);
             continue;
         }
         auto item = roots.get(top);
@@ -231,13 +252,28 @@ void propagate_transforms(Roots roots, Nodes nodes, Moved moved, Relinked relink
         const bool changed = local.is_changed() || global.is_added() || dirty.is_unlinked(e);
         if (changed) global.write().m = local->matrix();
         if (children) {
-            __builtin_prefetch(children->list.data());
-            pending.push_back({children, &global->m, changed});
+            __builtin_prefetch(children);
+            PendingTransform& r = root_tops.emplace_back(top, nullptr, changed);
+            r.global.emplace(global);
+            r.children = children;
         }
     }
-    for (std::size_t i = 0; i < pending.size(); ++i) {
-        const PendingTransforms at = pending[i];  // the list grows as it is walked
-        for (Entity child : *at.children) propagate_node(nodes, pending, child, *at.parent, at.parent_dirty);
+    for (const PendingTransform& r : root_tops) __builtin_prefetch(r.children->list.data());
+    for (const PendingTransform& r : root_tops) queue_children(queue, *r.children, &r.global->get().m, r.dirty);
+    std::size_t found = 0, listed = 0;
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+        // The queue grows as it is walked: no reference into it outlives a push.
+        for (const std::size_t end = std::min(queue.size(), i + kFindAhead); found < end; ++found)
+            find_node(nodes, queue[found]);
+        for (const std::size_t end = std::min(found, i + kListAhead); listed < end; ++listed)
+            if (const Children* c = queue[listed].children) __builtin_prefetch(c->list.data());
+        PendingTransform& n = queue[i];
+        if (!n.found) continue;
+        if (n.dirty) n.global->write().m = *n.parent * n.local->matrix();
+        if (const Children* c = n.children) {
+            const glm::mat4* m = &n.global->get().m;
+            queue_children(queue, *c, m, n.dirty);
+        }
     }
 }
 

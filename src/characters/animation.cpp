@@ -140,13 +140,18 @@ void animate_characters(eng::Res<eng::Time> time, eng::Res<CharacterMods> mods,
         if (auto head = parts.get(c.head)) {
             // A fallen person looks straight ahead.
             const glm::quat target = head_target(ragdolled ? std::nullopt : c.look_at, global.translation(), c.yaw);
-            eng::Transform& h = head->write();
+            eng::Transform h = head->get();
             pose_head(h, stretch, mods->big_heads, target, dt);
-            if (auto neck = parts.get(c.neck)) neck->write().scale.y = neck_length(h.translation.y);
+            set_transform(*head, h);
+            if (auto neck = parts.get(c.neck)) {
+                eng::Transform n = neck->get();
+                n.scale.y = neck_length(h.translation.y);
+                set_transform(*neck, n);
+            }
         }
         advance_character(c, v, ragdolled, dt, !reduced_motion);
         if (auto body = parts.get(c.visual))
-            body->write() = body_transform(c, ragdolled, t_pose != nullptr, c.visual.bits(), t);
+            set_transform(*body, body_transform(c, ragdolled, t_pose != nullptr, c.visual.bits(), t));
         poses->insert(c.visual, pose_record(c, stretch, c.visual, ragdolled, t_pose != nullptr));
     });
     pose_limbs(*poses, limbs, t, dt);
@@ -162,7 +167,9 @@ void jiggle_pupils(eng::Res<eng::Time> time, eng::Query<Pupil&, eng::Mut<eng::Tr
         const auto& [position, character] = *root;
         const glm::vec3 moved = (position.value - character->last_position) / step;
         jiggle_pupil(pupil, ry(-character->yaw) * moved, dt);
-        transform.write().translation = pupil.home + glm::vec3(pupil.offset, 0.0f);
+        eng::Transform moved_to = *transform;
+        moved_to.translation = pupil.home + glm::vec3(pupil.offset, 0.0f);
+        set_transform(transform, moved_to);
     });
     roots.each([](const eng::Position& position, eng::Mut<Character> character) {
         if (character->last_position != position.value) character.write().last_position = position.value;

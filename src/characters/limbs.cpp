@@ -213,7 +213,11 @@ const PoseRecord* PoseMap::find(eng::Entity visual) const {
 
 void pose_limbs(const PoseMap& poses, LimbQuery& limbs, float t, float dt) {
     limbs.each([&](const Limb& limb, eng::Mut<eng::Transform> transform, const eng::ChildOf& parent) {
-        if (const PoseRecord* pose = poses.find(parent.parent)) pose_limb(transform.write(), limb.kind, *pose, t, dt);
+        const PoseRecord* pose = poses.find(parent.parent);
+        if (!pose) return;
+        eng::Transform posed = *transform;
+        pose_limb(posed, limb.kind, *pose, t, dt);
+        set_transform(transform, posed);
     });
 }
 
