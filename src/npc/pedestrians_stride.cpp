@@ -8,6 +8,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/physics/fixed_epoch.h"
 #include "npc/stride.h"
 
 namespace npc {
@@ -60,6 +61,11 @@ constexpr float kWallRoom = kRadius + 0.1f;  // a wall nearer the axis than this
 constexpr float kAside = 0.25f;        // m between the places tried for a body given back
 constexpr float kNeighbourhood = 8.0f;  // m: the rays starting in one such cell are cast together
 constexpr float kHalfHeight = kRadius + 0.5f * kSegment;
+// m round a neighbourhood that its kept world reaches: its rays, a step or four ahead and down
+// to a drop, stay inside, and one leaving it asks the whole world.
+constexpr float kKeptReach = 2.0f;
+constexpr std::size_t kKeptNeighbourhoods = 256;  // the most kept at once: the least used goes
+constexpr float kRayRoom = 0.05f;  // m round a ray's box: past its solid start's probe
 constexpr std::uint32_t kEverything = 0xFFFFFFFFu;
 
 // A cell's key from its coordinates; cells are counted from -2^20 so they pack in 21 bits each.
@@ -337,23 +343,100 @@ std::pair<std::uint32_t, bool> CellIndex::find_or_add(std::uint64_t key, std::ui
     }
 }
 
-void cast_by_neighbourhood(const eng::PhysicsWorld& physics, const eng::QueryFilter& filter, NeighbourhoodRays& r) {
+StrideShortcuts& stride_shortcuts() {
+    static StrideShortcuts shortcuts;
+    return shortcuts;
+}
+
+namespace {
+
+// A ray's box, as far as its solid start's probe reaches and a little past.
+std::pair<glm::vec3, glm::vec3> ray_box(const eng::Ray& ray) {
+    const float reach = std::isfinite(ray.max_distance) ? std::clamp(ray.max_distance, 0.0f, 1e6f) : 0.0f;
+    const float length = glm::length(ray.direction);
+    const glm::vec3 end = length > 0.0f ? ray.origin + ray.direction * (reach / length) : ray.origin;
+    const glm::vec3 grow(kRayRoom);
+    return {glm::min(ray.origin, end) - grow, glm::max(ray.origin, end) + grow};
+}
+
+bool boxes_meet(glm::vec3 lo, glm::vec3 hi, const eng::MovingBody& m) {
+    return lo.x <= m.hi.x && lo.y <= m.hi.y && lo.z <= m.hi.z && hi.x >= m.lo.x && hi.y >= m.lo.y && hi.z >= m.lo.z;
+}
+
+}  // namespace
+
+void cast_by_neighbourhood(const eng::PhysicsWorld& physics, const eng::QueryFilter& filter,
+                           std::span<const eng::MovingBody> movers, NeighbourhoodRays& r) {
     r.hits.assign(r.rays.size(), std::nullopt);
     r.order.clear();
+    const std::uint32_t cast = ++r.casts;
     for (std::uint32_t i = 0; i < r.rays.size(); ++i) {
         const glm::vec3 cell = glm::floor(r.rays[i].origin / kNeighbourhood);
         // Rays from nowhere sensible go together: each is refused on its own.
         r.order.emplace_back(usable_cell(cell) ? cell_key(cell) : ~std::uint64_t(0), i);
     }
     std::sort(r.order.begin(), r.order.end());
-    for (std::size_t first = 0; first < r.order.size();) {
-        std::size_t end = first;
+    // What was kept shows the static world alone: with a body of any other kind left out, or a
+    // ray from nowhere, it would not answer as the world does.
+    const bool keeping = r.keep && filter.excluded.empty();
+    const std::uint64_t epoch = eng::fixed_epoch(physics);
+    const auto cast_fresh = [&](std::span<const std::uint32_t> which) {
         r.batch.clear();
-        while (end < r.order.size() && r.order[end].first == r.order[first].first)
-            r.batch.push_back(r.rays[r.order[end++].second]);
+        for (const std::uint32_t i : which) r.batch.push_back(r.rays[i]);
         physics.raycast_batch(r.batch, filter, true, r.batch_hits, true);
-        for (std::size_t k = first; k < end; ++k) r.hits[r.order[k].second] = r.batch_hits[k - first];
+        for (std::size_t k = 0; k < which.size(); ++k) r.hits[which[k]] = r.batch_hits[k];
+    };
+    for (std::size_t first = 0; first < r.order.size();) {
+        const std::uint64_t key = r.order[first].first;
+        std::size_t end = first;
+        r.fresh.clear();
+        while (end < r.order.size() && r.order[end].first == key) r.fresh.push_back(r.order[end++].second);
         first = end;
+        if (!keeping || key == ~std::uint64_t(0)) {
+            cast_fresh(r.fresh);
+            continue;
+        }
+        const glm::vec3 cell = glm::floor(r.rays[r.fresh.front()].origin / kNeighbourhood);
+        const glm::vec3 lo = cell * kNeighbourhood - glm::vec3(kKeptReach), hi = lo + glm::vec3(kNeighbourhood + 2.0f * kKeptReach);
+        r.near.clear();
+        for (const eng::MovingBody& m : movers)
+            if (boxes_meet(lo, hi, m)) r.near.push_back(&m);
+        auto kept = std::find_if(r.kept.begin(), r.kept.end(), [&](const NeighbourhoodRays::Kept& k) { return k.key == key; });
+        if (kept == r.kept.end() || kept->epoch != epoch || kept->mask != filter.mask) {
+            // Gathered only with nothing moving in it: what it keeps is then all static, and
+            // stays put until the count changes.
+            if (!r.near.empty()) {
+                cast_fresh(r.fresh);
+                continue;
+            }
+            if (kept == r.kept.end()) {
+                if (r.kept.size() < kKeptNeighbourhoods) {
+                    kept = r.kept.emplace(r.kept.end());
+                } else {
+                    kept = std::min_element(r.kept.begin(), r.kept.end(),
+                                            [](const auto& a, const auto& b) { return a.used < b.used; });
+                }
+            }
+            kept->key = key;
+            kept->epoch = epoch;
+            kept->mask = filter.mask;
+            physics.gather_region(lo, hi, filter, true, kept->region);
+        }
+        kept->used = cast;
+        // Rays that something moving comes near are cast afresh: the kept world lacks it.
+        std::size_t left = 0;
+        for (const std::uint32_t i : r.fresh) {
+            const auto [ray_lo, ray_hi] = ray_box(r.rays[i]);
+            if (std::any_of(r.near.begin(), r.near.end(), [&](const eng::MovingBody* m) { return boxes_meet(ray_lo, ray_hi, *m); })) {
+                r.fresh[left++] = i;
+                continue;
+            }
+            const eng::Ray& ray = r.rays[i];
+            r.hits[i] = physics.raycast(kept->region, ray.origin, ray.direction, ray.max_distance, filter, true);
+            ++r.kept_rays;
+        }
+        r.fresh.resize(left);
+        if (!r.fresh.empty()) cast_fresh(r.fresh);
     }
 }
 
@@ -473,7 +556,8 @@ void stride_walkers(eng::Res<eng::Time> time, eng::ResMut<eng::PhysicsWorld> phy
     if (!s.pending.empty()) {
         // Bodies are out of the world: nobody's own is met, and the filter leaves nobody out.
         filter.excluded.clear();
-        cast_by_neighbourhood(pw, filter, s.rays);
+        s.rays.keep = stride_shortcuts().keep_fixed_world;
+        cast_by_neighbourhood(pw, filter, s.movers, s.rays);
         for (StrideScratch::Pending& p : s.pending) {
             const std::optional<eng::RayHit>& way = s.rays.hits[p.ray];
             const std::optional<eng::RayHit>& ground = s.rays.hits[p.ray + 1];
