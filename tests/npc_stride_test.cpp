@@ -685,12 +685,16 @@ TEST(PedestrianStride, FarWalkersWalkTheSameWaysOnTheKeptWorld) {
             const float x = -10.0f + 4.0f * float(i);
             walkers.push_back(app.walker({x, 0, 0}, glm::vec2(0.1f * float(i % 3), -1.3f - 0.1f * float(i))));
         }
+        // And one near the player, on a floor of its own, striding with its body all the way.
+        app.block({0, -0.5f, 290}, {20, 1, 30});
+        walkers.push_back(app.walker({2, 0, 294}, glm::vec2(0.0f, -1.3f)));
         const eng::PhysicsWorld& pw = *app.world().resource<eng::PhysicsWorld>();
         std::vector<Track> tracks(walkers.size());
         for (int frame = 0; frame < 8 * kHz; ++frame) {
             if (frame == 3 * kHz) {
                 // A crate comes down right ahead of the first walker, whatever it is doing.
                 app.block(app.at(walkers[0]) + glm::vec3(0, 0.5f - kCentre, -1.2f), {2, 1, 1});
+                app.block(app.at(walkers[6]) + glm::vec3(0, 0.5f - kCentre, -1.2f), {2, 1, 1});
             }
             if (frame == 4 * kHz) {
                 const glm::vec3 p = app.at(walkers[3]) + glm::vec3(8, 0.5f - kCentre, -4);
@@ -712,18 +716,23 @@ TEST(PedestrianStride, FarWalkersWalkTheSameWaysOnTheKeptWorld) {
     ASSERT_EQ(fresh.size(), kept.size());
     for (std::size_t i = 0; i < fresh.size(); ++i) {
         SCOPED_TRACE("walker " + std::to_string(i));
-        EXPECT_TRUE(std::count(fresh[i].bodiless.begin(), fresh[i].bodiless.end(), true) > kHz)
-            << "it kept its body: nothing was cast for it by rays";
+        if (i < 6) {
+            EXPECT_TRUE(std::count(fresh[i].bodiless.begin(), fresh[i].bodiless.end(), true) > kHz)
+                << "it kept its body: nothing was cast for it by rays";
+        }
         for (std::size_t f = 0; f < fresh[i].at.size(); ++f) {
             ASSERT_EQ(fresh[i].at[f], kept[i].at[f]) << "frame " << f;
             ASSERT_EQ(fresh[i].bodiless[f], kept[i].bodiless[f]) << "frame " << f;
         }
     }
-    // The crate stopped the first walker or sent it round: it never walked through.
-    const glm::vec3 crate_at = fresh[0].at[3 * kHz - 1] + glm::vec3(0, 0, -1.2f);
-    for (std::size_t f = 3 * kHz + 2; f < fresh[0].at.size(); ++f) {
-        const glm::vec3 a = fresh[0].at[f];
-        EXPECT_FALSE(std::abs(a.x - crate_at.x) < 1.0f && std::abs(a.z - crate_at.z) < 0.5f) << "inside the crate at " << f;
+    // The crates stopped their walkers or sent them round: neither walked through.
+    for (const std::size_t w : {std::size_t(0), std::size_t(6)}) {
+        const glm::vec3 crate_at = fresh[w].at[3 * kHz - 1] + glm::vec3(0, 0, -1.2f);
+        for (std::size_t f = 3 * kHz + 2; f < fresh[w].at.size(); ++f) {
+            const glm::vec3 a = fresh[w].at[f];
+            EXPECT_FALSE(std::abs(a.x - crate_at.x) < 1.0f && std::abs(a.z - crate_at.z) < 0.5f)
+                << "walker " << w << " inside its crate at " << f;
+        }
     }
 }
 

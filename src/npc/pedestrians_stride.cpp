@@ -66,6 +66,7 @@ constexpr float kHalfHeight = kRadius + 0.5f * kSegment;
 constexpr float kKeptReach = 2.0f;
 constexpr std::size_t kKeptNeighbourhoods = 256;  // the most kept at once: the least used goes
 constexpr float kRayRoom = 0.05f;  // m round a ray's box: past its solid start's probe
+constexpr std::uint32_t kKeptCell = 1u << 31;  // a cell's value names a kept world, not this step's
 constexpr std::uint32_t kEverything = 0xFFFFFFFFu;
 
 // A cell's key from its coordinates; cells are counted from -2^20 so they pack in 21 bits each.
@@ -84,6 +85,10 @@ float reach_of(glm::vec3 velocity, float dt) {
 constexpr float kBelow = kCentre + kStepDown + kReachSlack;
 constexpr float kAbove = kStepUp + 0.5f * kSegment + kRadius + kReachSlack;
 
+bool boxes_meet(glm::vec3 lo, glm::vec3 hi, const eng::MovingBody& m) {
+    return lo.x <= m.hi.x && lo.y <= m.hi.y && lo.z <= m.hi.z && hi.x >= m.lo.x && hi.y >= m.lo.y && hi.z >= m.lo.z;
+}
+
 // The fixed world round a walker's step, gathered once for all its queries and shared by the
 // walkers standing in the same cell: moving bodies meet the walker in the simulation instead, so
 // the casts look past them. A query that still left the box would ask the whole world.
@@ -97,14 +102,38 @@ const eng::QueryRegion& around(const eng::PhysicsWorld& physics, StrideScratch& 
                               s.own);
         return s.own;
     }
-    const auto [index, fresh] = s.cells.find_or_add(cell_key(cell), s.used);
-    if (fresh) {
+    const std::uint64_t key = cell_key(cell);
+    const auto [index, fresh] = s.cells.find_or_add(key, s.used);
+    if (!fresh) return index & kKeptCell ? s.kept[index & ~kKeptCell].region : s.regions[index];
+    const glm::vec3 lo = cell * kCell - glm::vec3(kCellReach, kBelow, kCellReach),
+                    hi = cell * kCell + glm::vec3(kCell + kCellReach, kCell + kAbove, kCell + kCellReach);
+    const bool clear = stride_shortcuts().keep_fixed_world &&
+                       std::none_of(s.movers.begin(), s.movers.end(), [&](const eng::MovingBody& m) { return boxes_meet(lo, hi, m); });
+    if (!clear) {
+        // Something moving is near: gathered for this step alone, as it stands now.
         if (s.used == s.regions.size()) s.regions.emplace_back();
-        const glm::vec3 lo = cell * kCell, hi = lo + glm::vec3(kCell);
-        physics.gather_region(lo - glm::vec3(kCellReach, kBelow, kCellReach),
-                              hi + glm::vec3(kCellReach, kAbove, kCellReach), fixed, true, s.regions[s.used++]);
+        physics.gather_region(lo, hi, fixed, true, s.regions[s.used++]);
+        return s.regions[index];
     }
-    return s.regions[index];
+    // Nothing moving near: the static world alone is here, kept while it holds.
+    const std::uint64_t epoch = eng::fixed_epoch(physics);
+    auto kept = std::find_if(s.kept.begin(), s.kept.end(), [&](const NeighbourhoodRays::Kept& k) { return k.key == key; });
+    if (kept == s.kept.end() || kept->epoch != epoch) {
+        if (kept == s.kept.end()) {
+            if (s.kept.size() < kKeptNeighbourhoods) {
+                kept = s.kept.emplace(s.kept.end());
+            } else {
+                kept = std::min_element(s.kept.begin(), s.kept.end(), [](const auto& a, const auto& b) { return a.used < b.used; });
+            }
+        }
+        kept->key = key;
+        kept->epoch = epoch;
+        physics.gather_region(lo, hi, fixed, true, kept->region);
+    }
+    kept->used = s.step;
+    const std::uint32_t place = std::uint32_t(kept - s.kept.begin());
+    s.cells.slots[s.cells.last].value = place | kKeptCell;
+    return kept->region;
 }
 
 std::optional<eng::ShapeHit> cast(const eng::PhysicsWorld& physics, const eng::QueryRegion& around,
@@ -334,6 +363,7 @@ std::pair<std::uint32_t, bool> CellIndex::find_or_add(std::uint64_t key, std::ui
     const std::size_t mask = slots.size() - 1;
     for (std::size_t i = std::size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;; i = (i + 1) & mask) {
         Slot& slot = slots[i];
+        last = i;
         if (slot.stamp != stamp) {
             slot = Slot{key, value, stamp};
             ++count;
@@ -357,10 +387,6 @@ std::pair<glm::vec3, glm::vec3> ray_box(const eng::Ray& ray) {
     const glm::vec3 end = length > 0.0f ? ray.origin + ray.direction * (reach / length) : ray.origin;
     const glm::vec3 grow(kRayRoom);
     return {glm::min(ray.origin, end) - grow, glm::max(ray.origin, end) + grow};
-}
-
-bool boxes_meet(glm::vec3 lo, glm::vec3 hi, const eng::MovingBody& m) {
-    return lo.x <= m.hi.x && lo.y <= m.hi.y && lo.z <= m.hi.z && hi.x >= m.lo.x && hi.y >= m.lo.y && hi.z >= m.lo.z;
 }
 
 }  // namespace

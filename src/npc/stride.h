@@ -98,6 +98,7 @@ struct CellIndex {
     std::vector<Slot> slots;
     std::uint32_t stamp = 1;
     std::uint32_t count = 0;
+    std::size_t last = 0;  // the slot the last `find_or_add` found or filled
     void clear();
     // The value kept for `key`, and false; or `value`, newly kept for it, and true.
     std::pair<std::uint32_t, bool> find_or_add(std::uint64_t key, std::uint32_t value);
@@ -109,6 +110,9 @@ struct StrideScratch {
     // The fixed world round each cell walkers stand in, gathered once a step and shared by
     // everyone there; `own` is a walker's own, for a step too long for its cell's.
     std::vector<eng::QueryRegion> regions;
+    // Cells' fixed worlds kept from step to step, as `NeighbourhoodRays` keeps its own: used
+    // while nothing moving comes near the cell, gathered afresh into `regions` otherwise.
+    std::vector<NeighbourhoodRays::Kept> kept;
     CellIndex cells;
     std::uint32_t used = 0;
     eng::QueryRegion own;
