@@ -107,7 +107,17 @@ const eng::QueryRegion& around(const eng::PhysicsWorld& physics, StrideScratch& 
     if (!fresh) return index & kKeptCell ? s.kept[index & ~kKeptCell].region : s.regions[index];
     const glm::vec3 lo = cell * kCell - glm::vec3(kCellReach, kBelow, kCellReach),
                     hi = cell * kCell + glm::vec3(kCell + kCellReach, kCell + kAbove, kCell + kCellReach);
-    const bool clear = stride_shortcuts().keep_fixed_world &&
+    auto kept = std::find_if(s.kept.begin(), s.kept.end(), [&](const NeighbourhoodRays::Kept& k) { return k.key == key; });
+    if (kept == s.kept.end() && s.kept.size() >= kKeptNeighbourhoods) {
+        kept = std::min_element(s.kept.begin(), s.kept.end(), [](const auto& a, const auto& b) { return a.used < b.used; });
+        // Every kept one serves this step already: none is given up for another.
+        if (kept->used == s.step) kept = s.kept.end();
+        else kept->key = ~std::uint64_t(0);
+    } else if (kept == s.kept.end()) {
+        kept = s.kept.emplace(s.kept.end());
+        kept->key = ~std::uint64_t(0);
+    }
+    const bool clear = stride_shortcuts().keep_fixed_world && kept != s.kept.end() &&
                        std::none_of(s.movers.begin(), s.movers.end(), [&](const eng::MovingBody& m) { return boxes_meet(lo, hi, m); });
     if (!clear) {
         // Something moving is near: gathered for this step alone, as it stands now.
@@ -117,15 +127,7 @@ const eng::QueryRegion& around(const eng::PhysicsWorld& physics, StrideScratch& 
     }
     // Nothing moving near: the static world alone is here, kept while it holds.
     const std::uint64_t epoch = eng::fixed_epoch(physics);
-    auto kept = std::find_if(s.kept.begin(), s.kept.end(), [&](const NeighbourhoodRays::Kept& k) { return k.key == key; });
-    if (kept == s.kept.end() || kept->epoch != epoch) {
-        if (kept == s.kept.end()) {
-            if (s.kept.size() < kKeptNeighbourhoods) {
-                kept = s.kept.emplace(s.kept.end());
-            } else {
-                kept = std::min_element(s.kept.begin(), s.kept.end(), [](const auto& a, const auto& b) { return a.used < b.used; });
-            }
-        }
+    if (kept->key != key || kept->epoch != epoch) {
         kept->key = key;
         kept->epoch = epoch;
         physics.gather_region(lo, hi, fixed, true, kept->region);
@@ -402,8 +404,8 @@ void cast_by_neighbourhood(const eng::PhysicsWorld& physics, const eng::QueryFil
         r.order.emplace_back(usable_cell(cell) ? cell_key(cell) : ~std::uint64_t(0), i);
     }
     std::sort(r.order.begin(), r.order.end());
-    // What was kept shows the static world alone: with a body of any other kind left out, or a
-    // ray from nowhere, it would not answer as the world does.
+    // A neighbourhood's world is kept for the filter that leaves nobody out; rays from nowhere
+    // are each refused on their own.
     const bool keeping = r.keep && filter.excluded.empty();
     const std::uint64_t epoch = eng::fixed_epoch(physics);
     const auto cast_fresh = [&](std::span<const std::uint32_t> which) {
