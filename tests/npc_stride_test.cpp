@@ -18,6 +18,7 @@
 #include "congaline_state/congaline_state.h"
 #include "crime_state/crime_state.h"
 #include "engine/physics.h"
+#include "engine/physics/fixed_epoch.h"
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "entry/entry.h"
@@ -307,7 +308,7 @@ TEST(PedestrianStride, ABatchedRayHitsWhatItWouldHitAlone) {
     npc::NeighbourhoodRays batched;
     // Backwards, so the batches are not simply the order given.
     for (auto it = cases.rbegin(); it != cases.rend(); ++it) batched.rays.push_back(it->ray);
-    npc::cast_by_neighbourhood(pw, filter, batched);
+    npc::cast_by_neighbourhood(pw, filter, {}, batched);
     ASSERT_EQ(batched.hits.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[cases.size() - 1 - i];
@@ -325,6 +326,71 @@ TEST(PedestrianStride, ABatchedRayHitsWhatItWouldHitAlone) {
     EXPECT_FALSE(batched.hits[cases.size() - 1 - 3].has_value()) << "past the ledge";
     EXPECT_NEAR(batched.hits[cases.size() - 1 - 5]->point.y, 0.0f, 0.01f) << "under the bridge it finds the floor";
     EXPECT_EQ(batched.hits[cases.size() - 1 - 8]->distance, 0.0f) << "inside the crate";
+}
+
+TEST(PedestrianStride, RaysAmongTheKeptWorldAnswerAsFreshOnesWhateverCameOrWent) {
+    StrideWorld app;
+    app.floor();
+    app.frames(1);
+    const eng::PhysicsWorld& pw = *app.world().resource<eng::PhysicsWorld>();
+    const eng::QueryFilter filter{~(4u | 8u), {}};
+    const glm::vec3 down(0, -1, 0);
+    npc::NeighbourhoodRays kept;
+    const std::vector<eng::Ray> rays{
+        {{3, kCentre, 3}, down, 1.33f},       // ground where the crate comes
+        {{4.5f, kCentre, 2}, down, 1.33f},    // its neighbour, beside it
+        {{1, 0.46f, 3}, {1, 0, 0}, 1.5f},     // at a kerb's height towards the crate
+        {{-6, 0.46f, 0}, {0, 0, 1}, 1.5f},    // across where the lift comes
+        {{40, kCentre, 40}, down, 1.33f},     // another neighbourhood
+    };
+    std::vector<eng::MovingBody> movers;
+    const auto check = [&](const std::string& when) {
+        SCOPED_TRACE(when);
+        pw.moving_bodies(movers);
+        kept.rays = rays;
+        npc::cast_by_neighbourhood(pw, filter, movers, kept);
+        for (std::size_t i = 0; i < rays.size(); ++i) {
+            SCOPED_TRACE(i);
+            const std::optional<eng::RayHit> alone =
+                pw.raycast(rays[i].origin, rays[i].direction, rays[i].max_distance, filter, true);
+            ASSERT_EQ(kept.hits[i].has_value(), alone.has_value());
+            if (!alone) continue;
+            EXPECT_EQ(kept.hits[i]->entity, alone->entity);
+            EXPECT_EQ(kept.hits[i]->distance, alone->distance);
+            EXPECT_EQ(kept.hits[i]->point, alone->point);
+            EXPECT_EQ(kept.hits[i]->normal, alone->normal);
+        }
+    };
+    check("the floor alone");
+    const std::uint64_t first = kept.kept_rays;
+    check("the floor again");
+    EXPECT_EQ(kept.kept_rays, first + rays.size()) << "the world kept round them was not used";
+
+    const Entity crate = app.block({3, 0.2f, 3}, {1, 0.4f, 1});
+    app.frames(1);
+    check("a crate put down");
+    EXPECT_NEAR(kept.hits[0]->point.y, 0.4f, 1e-4f) << "the crate is not under the ray";
+    app.frames(4);
+    check("the crate settled");
+    app.world().get_mut<eng::Transform>(crate)->translation = {3.8f, 0.2f, 3};
+    app.frames(1);
+    check("the crate moved");
+    app.world().despawn(crate);
+    app.frames(1);
+    check("the crate gone");
+    EXPECT_NEAR(kept.hits[0]->point.y, 0.0f, 1e-4f);
+
+    // A lift moving by itself: the kept world knows nothing of it, the rays near it are cast afresh.
+    const glm::vec3 p(-6, 0.5f, 2.2f);
+    app.world().spawn(eng::Collider::cuboid(1, 1, 1), eng::RigidBody::Kinematic, eng::Transform::from_translation(p),
+                      eng::Position{p}, eng::Rotation{}, eng::LinearVelocity{{0, 0, -1}}, eng::AngularVelocity{});
+    bool crossed = false;
+    for (int i = 0; i < 80; ++i) {
+        app.frames(1);
+        check("the lift at step " + std::to_string(i));
+        crossed = crossed || kept.hits[3].has_value();
+    }
+    EXPECT_TRUE(crossed) << "the lift never crossed the ray";
 }
 
 TEST(PedestrianStride, AFarWalkerLetsItsBodyGoAndTakesItBackBeforeAnythingMeetsIt) {
@@ -599,6 +665,75 @@ TEST(PedestrianStride, ACarKnocksAStridingWalkerOverAsBefore) {
     EXPECT_GT(highest, 1.5f) << "flew as a thrown body does";
     EXPECT_GT(app.at(e).y, 0.2f) << "came down on the ground, not through it";
     EXPECT_LT(app.at(e).y, 1.2f);
+}
+
+// Far walkers on the kept world walk exactly as on fresh casts: over a kerb, past a crate that
+// comes down in one's way mid-walk (it stops or turns there on the same step) and beside a lift.
+TEST(PedestrianStride, FarWalkersWalkTheSameWaysOnTheKeptWorld) {
+    struct Track {
+        std::vector<glm::vec3> at;
+        std::vector<bool> bodiless;
+    };
+    const auto walk = [](bool keep) {
+        npc::stride_shortcuts().keep_fixed_world = keep;
+        StrideWorld app;
+        app.player_at(300.0f);
+        app.floor();
+        app.block({0, 0.1f, -12}, {30, 0.2f, 4});  // a kerb across two walkers' ways
+        std::vector<Entity> walkers;
+        for (int i = 0; i < 6; ++i) {
+            const float x = -10.0f + 4.0f * float(i);
+            walkers.push_back(app.walker({x, 0, 0}, glm::vec2(0.1f * float(i % 3), -1.3f - 0.1f * float(i))));
+        }
+        // And one near the player, on a floor of its own, striding with its body all the way.
+        app.block({0, -0.5f, 290}, {20, 1, 30});
+        walkers.push_back(app.walker({2, 0, 294}, glm::vec2(0.0f, -1.3f)));
+        const eng::PhysicsWorld& pw = *app.world().resource<eng::PhysicsWorld>();
+        std::vector<Track> tracks(walkers.size());
+        for (int frame = 0; frame < 8 * kHz; ++frame) {
+            if (frame == 3 * kHz) {
+                // A crate comes down right ahead of the first walker, whatever it is doing.
+                app.block(app.at(walkers[0]) + glm::vec3(0, 0.5f - kCentre, -1.2f), {2, 1, 1});
+                app.block(app.at(walkers[6]) + glm::vec3(0, 0.5f - kCentre, -1.2f), {2, 1, 1});
+            }
+            if (frame == 4 * kHz) {
+                const glm::vec3 p = app.at(walkers[3]) + glm::vec3(8, 0.5f - kCentre, -4);
+                app.world().spawn(eng::Collider::cuboid(1, 1, 1), eng::RigidBody::Kinematic,
+                                  eng::Transform::from_translation(p), eng::Position{p}, eng::Rotation{},
+                                  eng::LinearVelocity{{-2, 0, 0}}, eng::AngularVelocity{});
+            }
+            if (frame == 5 * kHz) app.world().get_mut<Heading>(walkers[2])->velocity = glm::vec2(1.0f, 0.4f);
+            app.frames(1);
+            for (std::size_t i = 0; i < walkers.size(); ++i) {
+                tracks[i].at.push_back(app.at(walkers[i]));
+                tracks[i].bodiless.push_back(pw.is_disabled(pw.find(walkers[i])));
+            }
+        }
+        npc::stride_shortcuts().keep_fixed_world = true;
+        return tracks;
+    };
+    const std::vector<Track> fresh = walk(false), kept = walk(true);
+    ASSERT_EQ(fresh.size(), kept.size());
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+        SCOPED_TRACE("walker " + std::to_string(i));
+        if (i < 6) {
+            EXPECT_TRUE(std::count(fresh[i].bodiless.begin(), fresh[i].bodiless.end(), true) > kHz)
+                << "it kept its body: nothing was cast for it by rays";
+        }
+        for (std::size_t f = 0; f < fresh[i].at.size(); ++f) {
+            ASSERT_EQ(fresh[i].at[f], kept[i].at[f]) << "frame " << f;
+            ASSERT_EQ(fresh[i].bodiless[f], kept[i].bodiless[f]) << "frame " << f;
+        }
+    }
+    // The crates stopped their walkers or sent them round: neither walked through.
+    for (const std::size_t w : {std::size_t(0), std::size_t(6)}) {
+        const glm::vec3 crate_at = fresh[w].at[3 * kHz - 1] + glm::vec3(0, 0, -1.2f);
+        for (std::size_t f = 3 * kHz + 2; f < fresh[w].at.size(); ++f) {
+            const glm::vec3 a = fresh[w].at[f];
+            EXPECT_FALSE(std::abs(a.x - crate_at.x) < 1.0f && std::abs(a.z - crate_at.z) < 0.5f)
+                << "walker " << w << " inside its crate at " << f;
+        }
+    }
 }
 
 }  // namespace

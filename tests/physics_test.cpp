@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <iterator>
 #include <map>
@@ -14,6 +15,7 @@
 #include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/physics/capsule_triangle.h"
+#include "engine/physics/fixed_epoch.h"
 #include "engine/physics/shortcuts.h"
 #include "support/allocations.h"
 
@@ -2006,7 +2008,6 @@ struct ShortcutsSetTo {
     ~ShortcutsSetTo() { eng::physics_detail::shortcuts() = were; }
 };
 
-}  // namespace
 
 // Balls landing one after another on the ground touch it in more and more pairs, each step
 // more than any before: the step's lookups of its pairs and manifolds already have the room.
@@ -2137,3 +2138,67 @@ TEST(Physics, ShortcutsStepBitForBitAsBulletsOwnWay) {
                 << ", compound pairs " << off.compound_pairs << ", island order kept " << off.kept_island_order;
     }
 }
+
+// What a static body's change does to the count, and what moving bodies never do: the count is
+// all a walker keeping its rays' answers asks of the fixed world.
+TEST(Physics, FixedEpochCountsEveryChangeOfTheStaticBodiesAndNoMotion) {
+    PhysicsWorld w;
+    w.add_body(E(1), body(RigidBody::Static, Collider::cuboid(20.0f, 1.0f, 20.0f), glm::vec3(0.0f)));
+    const eng::BodyId wall =
+        w.add_body(E(2), body(RigidBody::Static, Collider::cuboid(1.0f, 1.0f, 1.0f), glm::vec3(3.0f, 1.0f, 0.0f)));
+    const eng::BodyId ball =
+        w.add_body(E(3), body(RigidBody::Dynamic, Collider::sphere(0.5f), glm::vec3(0.0f, 3.0f, 0.0f)));
+    const eng::BodyId lift =
+        w.add_body(E(4), body(RigidBody::Kinematic, Collider::cuboid(1.0f, 1.0f, 1.0f), glm::vec3(-3.0f, 1.0f, 0.0f)));
+    w.set_linear_velocity(lift, glm::vec3(0.0f, 0.5f, 0.0f));
+
+    // Nothing but motion: falling, pushing, teleporting and steering the moving ones.
+    run(w, 2);
+    std::uint64_t before = eng::fixed_epoch(w);
+    run(w, 30);
+    w.apply_impulse(ball, glm::vec3(1.0f, 0.0f, 0.0f));
+    w.set_position(ball, glm::vec3(5.0f, 4.0f, 5.0f));
+    w.set_rotation(ball, glm::angleAxis(0.3f, glm::vec3(0.0f, 1.0f, 0.0f)));
+    w.set_position(lift, glm::vec3(-4.0f, 1.0f, 0.0f));
+    w.set_collider(ball, Collider::sphere(0.4f), glm::vec3(1.0f), {});
+    w.set_disabled(ball, true);
+    w.set_disabled(ball, false);
+    run(w, 10);
+    EXPECT_EQ(eng::fixed_epoch(w), before);
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases = {
+        {"moved", [&] { w.set_position(wall, glm::vec3(3.0f, 1.0f, 1.0f)); }},
+        {"turned", [&] { w.set_rotation(wall, glm::angleAxis(0.5f, glm::vec3(0.0f, 1.0f, 0.0f))); }},
+        {"reshaped", [&] { w.set_collider(wall, Collider::cuboid(2.0f, 2.0f, 2.0f), glm::vec3(1.0f), {}); }},
+        {"relayered", [&] { w.set_layers(wall, eng::CollisionLayers{2u, 0xFFFFFFFFu}); }},
+        {"made a sensor", [&] { w.set_sensor(wall, true); }},
+        {"made solid again", [&] { w.set_sensor(wall, false); }},
+        {"disabled", [&] { w.set_disabled(wall, true); }},
+        {"enabled", [&] { w.set_disabled(wall, false); }},
+        {"made kinematic", [&] { w.set_kind(wall, RigidBody::Kinematic); }},
+        {"made static", [&] { w.set_kind(wall, RigidBody::Static); }},
+        {"removed", [&] { w.remove_body(wall); }},
+        {"added", [&] {
+             w.add_body(E(5), body(RigidBody::Static, Collider::cuboid(1.0f, 1.0f, 1.0f), glm::vec3(0.0f, 2.0f, 6.0f)));
+         }},
+        {"a dynamic body made static", [&] { w.set_kind(ball, RigidBody::Static); }},
+    };
+    for (const Case& c : cases) {
+        before = eng::fixed_epoch(w);
+        c.change();
+        EXPECT_GT(eng::fixed_epoch(w), before) << c.what;
+        // Counted once more as it settles in the broadphase, then nothing more.
+        before = eng::fixed_epoch(w);
+        run(w, 2);
+        EXPECT_GT(eng::fixed_epoch(w), before) << c.what << ": not counted as it settled";
+        before = eng::fixed_epoch(w);
+        run(w, 2);
+        EXPECT_EQ(eng::fixed_epoch(w), before) << c.what << ", then steps";
+    }
+}
+
+}  // namespace

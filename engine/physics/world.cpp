@@ -60,6 +60,7 @@ PhysicsWorld::Impl::~Impl() {
 void PhysicsWorld::Impl::leave_world(Body& b) {
     touch_mover(b);
     if (!b.in_world) return;
+    fixed_changed(b);
     world.removeRigidBody(b.rb.get());
     b.in_world = false;
 }
@@ -71,6 +72,7 @@ void PhysicsWorld::Impl::enter_world(Body& b) {
     if (b.kind != RigidBody::Static && b.pairs.capacity() < kPairRoom) b.pairs.reserve(kPairRoom);
     world.addRigidBody(b.rb.get(), static_cast<int>(b.layers.memberships), static_cast<int>(b.layers.filters));
     b.in_world = true;
+    fixed_changed(b);
     apply_gravity(b);
 }
 
@@ -358,6 +360,7 @@ bool PhysicsWorld::set_position(BodyId id, glm::vec3 p) {
     b->rb->setInterpolationWorldTransform(b->rb->getWorldTransform());
     b->last_good = b->rb->getWorldTransform();
     if (b->in_world) impl_->world.updateSingleAabb(b->rb.get());
+    impl_->fixed_changed(*b);
     impl_->wake(*b);
     return true;
 }
@@ -376,6 +379,7 @@ bool PhysicsWorld::set_rotation(BodyId id, glm::quat q) {
     b->rb->setInterpolationWorldTransform(b->rb->getWorldTransform());
     b->last_good = b->rb->getWorldTransform();
     if (b->in_world) impl_->world.updateSingleAabb(b->rb.get());
+    impl_->fixed_changed(*b);
     impl_->wake(*b);
     return true;
 }
@@ -412,6 +416,7 @@ bool PhysicsWorld::set_collider(BodyId id, const Collider& c, glm::vec3 scale, s
 void PhysicsWorld::set_kind(BodyId id, RigidBody kind) {
     Body* b = impl_->get(id);
     if (!b || b->kind == kind) return;
+    impl_->fixed_changed(*b);  // static before; one made static counts as it enters again
     b->kind = kind;
     impl_->rebuild(*b, b->origin_transform());
     if (kind == RigidBody::Static) {
@@ -543,6 +548,7 @@ bool PhysicsWorld::skips_static_pairs(BodyId id) const {
 void PhysicsWorld::set_sensor(BodyId id, bool sensor) {
     Body* b = impl_->get(id);
     if (!b || b->sensor == sensor) return;
+    impl_->fixed_changed(*b);
     b->sensor = sensor;
     int flags = b->rb->getCollisionFlags() & ~btCollisionObject::CF_NO_CONTACT_RESPONSE;
     if (sensor) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
@@ -743,6 +749,7 @@ void PhysicsWorld::step(float dt, int substeps) {
         }
         w.world.compounds_to_sweep = compounds_to_sweep;
         w.world.stepSimulation(h, 0, h);
+        if (w.fixed_settling > 0 && --w.fixed_settling == 0) w.fixed_epoch = Impl::next_fixed_epoch();
         // With nothing awake nothing could wake either: every pair is as it was.
         if (moving || s + 1 == n) w.gather_contacts(s, n);
     }

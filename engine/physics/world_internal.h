@@ -2,9 +2,11 @@
 // The physics world's own parts, shared by the files that make it up: its bodies, the Bullet
 // classes it puts in place of Bullet's own (pair cache, dispatcher, island manager, dynamics
 // world, distance rows) and the world's state. Only engine/physics includes this.
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -598,6 +600,22 @@ struct PhysicsWorld::Impl {
     bool movers_walk = true;
     std::vector<std::uint32_t> changed_movers;
     OwnerIndex by_owner;
+    // Bumped whenever a static body in the world comes, goes, moves or changes what queries see
+    // of it (see fixed_epoch.h).
+    // Bullet gives a static body's broadphase leaf a new place once it rests there, two of its
+    // steps after the change: counted again then, so what a caller kept of the leaves is dropped.
+    // Counted for all worlds at once, so a world made afresh never shows an old one's count.
+    static std::uint64_t next_fixed_epoch() {
+        static std::atomic<std::uint64_t> count{0};
+        return ++count;
+    }
+    std::uint64_t fixed_epoch = next_fixed_epoch();
+    int fixed_settling = 0;  // substeps until the last change has settled
+    void fixed_changed(const Body& b) {
+        if (b.kind != RigidBody::Static || !b.in_world) return;
+        fixed_epoch = next_fixed_epoch();
+        fixed_settling = btDbvtBroadphase::STAGECOUNT + 1;
+    }
     std::vector<Joint> joints;
     std::vector<std::uint32_t> free_joints;
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/physics/fixed_epoch.h"
 #include "npc/stride.h"
 
 namespace npc {
@@ -60,6 +61,12 @@ constexpr float kWallRoom = kRadius + 0.1f;  // a wall nearer the axis than this
 constexpr float kAside = 0.25f;        // m between the places tried for a body given back
 constexpr float kNeighbourhood = 8.0f;  // m: the rays starting in one such cell are cast together
 constexpr float kHalfHeight = kRadius + 0.5f * kSegment;
+// m round a neighbourhood that its kept world reaches: its rays, a step or four ahead and down
+// to a drop, stay inside, and one leaving it asks the whole world.
+constexpr float kKeptReach = 2.0f;
+constexpr std::size_t kKeptNeighbourhoods = 256;  // the most kept at once: the least used goes
+constexpr float kRayRoom = 0.05f;  // m round a ray's box: past its solid start's probe
+constexpr std::uint32_t kKeptCell = 1u << 31;  // a cell's value names a kept world, not this step's
 constexpr std::uint32_t kEverything = 0xFFFFFFFFu;
 
 // A cell's key from its coordinates; cells are counted from -2^20 so they pack in 21 bits each.
@@ -78,6 +85,10 @@ float reach_of(glm::vec3 velocity, float dt) {
 constexpr float kBelow = kCentre + kStepDown + kReachSlack;
 constexpr float kAbove = kStepUp + 0.5f * kSegment + kRadius + kReachSlack;
 
+bool boxes_meet(glm::vec3 lo, glm::vec3 hi, const eng::MovingBody& m) {
+    return lo.x <= m.hi.x && lo.y <= m.hi.y && lo.z <= m.hi.z && hi.x >= m.lo.x && hi.y >= m.lo.y && hi.z >= m.lo.z;
+}
+
 // The fixed world round a walker's step, gathered once for all its queries and shared by the
 // walkers standing in the same cell: moving bodies meet the walker in the simulation instead, so
 // the casts look past them. A query that still left the box would ask the whole world.
@@ -91,14 +102,40 @@ const eng::QueryRegion& around(const eng::PhysicsWorld& physics, StrideScratch& 
                               s.own);
         return s.own;
     }
-    const auto [index, fresh] = s.cells.find_or_add(cell_key(cell), s.used);
-    if (fresh) {
-        if (s.used == s.regions.size()) s.regions.emplace_back();
-        const glm::vec3 lo = cell * kCell, hi = lo + glm::vec3(kCell);
-        physics.gather_region(lo - glm::vec3(kCellReach, kBelow, kCellReach),
-                              hi + glm::vec3(kCellReach, kAbove, kCellReach), fixed, true, s.regions[s.used++]);
+    const std::uint64_t key = cell_key(cell);
+    const auto [index, fresh] = s.cells.find_or_add(key, s.used);
+    if (!fresh) return index & kKeptCell ? s.kept[index & ~kKeptCell].region : s.regions[index];
+    const glm::vec3 lo = cell * kCell - glm::vec3(kCellReach, kBelow, kCellReach),
+                    hi = cell * kCell + glm::vec3(kCell + kCellReach, kCell + kAbove, kCell + kCellReach);
+    auto kept = std::find_if(s.kept.begin(), s.kept.end(), [&](const NeighbourhoodRays::Kept& k) { return k.key == key; });
+    if (kept == s.kept.end() && s.kept.size() >= kKeptNeighbourhoods) {
+        kept = std::min_element(s.kept.begin(), s.kept.end(), [](const auto& a, const auto& b) { return a.used < b.used; });
+        // Every kept one serves this step already: none is given up for another.
+        if (kept->used == s.step) kept = s.kept.end();
+        else kept->key = ~std::uint64_t(0);
+    } else if (kept == s.kept.end()) {
+        kept = s.kept.emplace(s.kept.end());
+        kept->key = ~std::uint64_t(0);
     }
-    return s.regions[index];
+    const bool clear = stride_shortcuts().keep_fixed_world && kept != s.kept.end() &&
+                       std::none_of(s.movers.begin(), s.movers.end(), [&](const eng::MovingBody& m) { return boxes_meet(lo, hi, m); });
+    if (!clear) {
+        // Something moving is near: gathered for this step alone, as it stands now.
+        if (s.used == s.regions.size()) s.regions.emplace_back();
+        physics.gather_region(lo, hi, fixed, true, s.regions[s.used++]);
+        return s.regions[index];
+    }
+    // Nothing moving near: the static world alone is here, kept while it holds.
+    const std::uint64_t epoch = eng::fixed_epoch(physics);
+    if (kept->key != key || kept->epoch != epoch) {
+        kept->key = key;
+        kept->epoch = epoch;
+        physics.gather_region(lo, hi, fixed, true, kept->region);
+    }
+    kept->used = s.step;
+    const std::uint32_t place = std::uint32_t(kept - s.kept.begin());
+    s.cells.slots[s.cells.last].value = place | kKeptCell;
+    return kept->region;
 }
 
 std::optional<eng::ShapeHit> cast(const eng::PhysicsWorld& physics, const eng::QueryRegion& around,
@@ -328,6 +365,7 @@ std::pair<std::uint32_t, bool> CellIndex::find_or_add(std::uint64_t key, std::ui
     const std::size_t mask = slots.size() - 1;
     for (std::size_t i = std::size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;; i = (i + 1) & mask) {
         Slot& slot = slots[i];
+        last = i;
         if (slot.stamp != stamp) {
             slot = Slot{key, value, stamp};
             ++count;
@@ -337,23 +375,96 @@ std::pair<std::uint32_t, bool> CellIndex::find_or_add(std::uint64_t key, std::ui
     }
 }
 
-void cast_by_neighbourhood(const eng::PhysicsWorld& physics, const eng::QueryFilter& filter, NeighbourhoodRays& r) {
+StrideShortcuts& stride_shortcuts() {
+    static StrideShortcuts shortcuts;
+    return shortcuts;
+}
+
+namespace {
+
+// A ray's box, as far as its solid start's probe reaches and a little past.
+std::pair<glm::vec3, glm::vec3> ray_box(const eng::Ray& ray) {
+    const float reach = std::isfinite(ray.max_distance) ? std::clamp(ray.max_distance, 0.0f, 1e6f) : 0.0f;
+    const float length = glm::length(ray.direction);
+    const glm::vec3 end = length > 0.0f ? ray.origin + ray.direction * (reach / length) : ray.origin;
+    const glm::vec3 grow(kRayRoom);
+    return {glm::min(ray.origin, end) - grow, glm::max(ray.origin, end) + grow};
+}
+
+}  // namespace
+
+void cast_by_neighbourhood(const eng::PhysicsWorld& physics, const eng::QueryFilter& filter,
+                           std::span<const eng::MovingBody> movers, NeighbourhoodRays& r) {
     r.hits.assign(r.rays.size(), std::nullopt);
     r.order.clear();
+    const std::uint32_t cast = ++r.casts;
     for (std::uint32_t i = 0; i < r.rays.size(); ++i) {
         const glm::vec3 cell = glm::floor(r.rays[i].origin / kNeighbourhood);
         // Rays from nowhere sensible go together: each is refused on its own.
         r.order.emplace_back(usable_cell(cell) ? cell_key(cell) : ~std::uint64_t(0), i);
     }
     std::sort(r.order.begin(), r.order.end());
-    for (std::size_t first = 0; first < r.order.size();) {
-        std::size_t end = first;
+    // A neighbourhood's world is kept for the filter that leaves nobody out; rays from nowhere
+    // are each refused on their own.
+    const bool keeping = r.keep && filter.excluded.empty();
+    const std::uint64_t epoch = eng::fixed_epoch(physics);
+    const auto cast_fresh = [&](std::span<const std::uint32_t> which) {
         r.batch.clear();
-        while (end < r.order.size() && r.order[end].first == r.order[first].first)
-            r.batch.push_back(r.rays[r.order[end++].second]);
+        for (const std::uint32_t i : which) r.batch.push_back(r.rays[i]);
         physics.raycast_batch(r.batch, filter, true, r.batch_hits, true);
-        for (std::size_t k = first; k < end; ++k) r.hits[r.order[k].second] = r.batch_hits[k - first];
+        for (std::size_t k = 0; k < which.size(); ++k) r.hits[which[k]] = r.batch_hits[k];
+    };
+    for (std::size_t first = 0; first < r.order.size();) {
+        const std::uint64_t key = r.order[first].first;
+        std::size_t end = first;
+        r.fresh.clear();
+        while (end < r.order.size() && r.order[end].first == key) r.fresh.push_back(r.order[end++].second);
         first = end;
+        if (!keeping || key == ~std::uint64_t(0)) {
+            cast_fresh(r.fresh);
+            continue;
+        }
+        const glm::vec3 cell = glm::floor(r.rays[r.fresh.front()].origin / kNeighbourhood);
+        const glm::vec3 lo = cell * kNeighbourhood - glm::vec3(kKeptReach), hi = lo + glm::vec3(kNeighbourhood + 2.0f * kKeptReach);
+        r.near.clear();
+        for (const eng::MovingBody& m : movers)
+            if (boxes_meet(lo, hi, m)) r.near.push_back(&m);
+        auto kept = std::find_if(r.kept.begin(), r.kept.end(), [&](const NeighbourhoodRays::Kept& k) { return k.key == key; });
+        if (kept == r.kept.end() || kept->epoch != epoch || kept->mask != filter.mask) {
+            // Gathered only with nothing moving in it: what it keeps is then all static, and
+            // stays put until the count changes.
+            if (!r.near.empty()) {
+                cast_fresh(r.fresh);
+                continue;
+            }
+            if (kept == r.kept.end()) {
+                if (r.kept.size() < kKeptNeighbourhoods) {
+                    kept = r.kept.emplace(r.kept.end());
+                } else {
+                    kept = std::min_element(r.kept.begin(), r.kept.end(),
+                                            [](const auto& a, const auto& b) { return a.used < b.used; });
+                }
+            }
+            kept->key = key;
+            kept->epoch = epoch;
+            kept->mask = filter.mask;
+            physics.gather_region(lo, hi, filter, true, kept->region);
+        }
+        kept->used = cast;
+        // Rays that something moving comes near are cast afresh: the kept world lacks it.
+        std::size_t left = 0;
+        for (const std::uint32_t i : r.fresh) {
+            const auto [ray_lo, ray_hi] = ray_box(r.rays[i]);
+            if (std::any_of(r.near.begin(), r.near.end(), [&](const eng::MovingBody* m) { return boxes_meet(ray_lo, ray_hi, *m); })) {
+                r.fresh[left++] = i;
+                continue;
+            }
+            const eng::Ray& ray = r.rays[i];
+            r.hits[i] = physics.raycast(kept->region, ray.origin, ray.direction, ray.max_distance, filter, true);
+            ++r.kept_rays;
+        }
+        r.fresh.resize(left);
+        if (!r.fresh.empty()) cast_fresh(r.fresh);
     }
 }
 
@@ -473,7 +584,8 @@ void stride_walkers(eng::Res<eng::Time> time, eng::ResMut<eng::PhysicsWorld> phy
     if (!s.pending.empty()) {
         // Bodies are out of the world: nobody's own is met, and the filter leaves nobody out.
         filter.excluded.clear();
-        cast_by_neighbourhood(pw, filter, s.rays);
+        s.rays.keep = stride_shortcuts().keep_fixed_world;
+        cast_by_neighbourhood(pw, filter, s.movers, s.rays);
         for (StrideScratch::Pending& p : s.pending) {
             const std::optional<eng::RayHit>& way = s.rays.hits[p.ray];
             const std::optional<eng::RayHit>& ground = s.rays.hits[p.ray + 1];

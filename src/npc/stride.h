@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -51,14 +52,40 @@ using FreeWalkers = eng::Query<eng::Entity, eng::With<Pedestrian>, eng::Without<
 // Rays cast a neighbourhood at a time: those starting in one cell share one walk of the
 // broadphase, as a vehicle's wheels share theirs, and each answers what it would alone. The
 // fixed world only (what a walker walks on and stops at); buffers kept from step to step.
+// The fixed world round each neighbourhood is gathered once and kept from step to step while no
+// static body changes (`eng::fixed_epoch`): only when nothing moving stood in it then, and each
+// ray is cast among what was kept only while nothing moving comes near that ray, so it answers
+// what a fresh cast would.
 struct NeighbourhoodRays {
     std::vector<eng::Ray> rays;                    // to cast, in any order
     std::vector<std::optional<eng::RayHit>> hits;  // their answers, in the same order
     std::vector<std::pair<std::uint64_t, std::uint32_t>> order;  // kept for their room
     std::vector<eng::Ray> batch;
     std::vector<std::optional<eng::RayHit>> batch_hits;
+    std::vector<std::uint32_t> fresh;  // a batch's rays cast afresh, by their place in `rays`
+    struct Kept {
+        std::uint64_t key = 0;
+        std::uint64_t epoch = 0;
+        std::uint32_t mask = 0;
+        std::uint32_t used = 0;  // the last cast it served
+        eng::QueryRegion region;
+    };
+    std::vector<Kept> kept;
+    std::vector<const eng::MovingBody*> near;  // the movers round one neighbourhood
+    std::uint32_t casts = 0;
+    bool keep = true;             // off, every batch is gathered afresh
+    std::uint64_t kept_rays = 0;  // rays answered among what was kept, all told
 };
-void cast_by_neighbourhood(const eng::PhysicsWorld& physics, const eng::QueryFilter& filter, NeighbourhoodRays& r);
+// Ways the striding saves work that answer as the plain way would. All are on; tests turn them
+// off to compare the walkers' ways bit for bit.
+struct StrideShortcuts {
+    bool keep_fixed_world = true;  // `NeighbourhoodRays::keep`
+};
+StrideShortcuts& stride_shortcuts();
+
+// `movers`: every body moving by itself, each box as far as it could reach meanwhile.
+void cast_by_neighbourhood(const eng::PhysicsWorld& physics, const eng::QueryFilter& filter,
+                           std::span<const eng::MovingBody> movers, NeighbourhoodRays& r);
 
 // Values by cell key for one step: an open table kept from step to step and emptied by a new
 // stamp, so a steady step asks for no memory (a map's nodes would, one a cell).
@@ -71,6 +98,7 @@ struct CellIndex {
     std::vector<Slot> slots;
     std::uint32_t stamp = 1;
     std::uint32_t count = 0;
+    std::size_t last = 0;  // the slot the last `find_or_add` found or filled
     void clear();
     // The value kept for `key`, and false; or `value`, newly kept for it, and true.
     std::pair<std::uint32_t, bool> find_or_add(std::uint64_t key, std::uint32_t value);
@@ -82,6 +110,9 @@ struct StrideScratch {
     // The fixed world round each cell walkers stand in, gathered once a step and shared by
     // everyone there; `own` is a walker's own, for a step too long for its cell's.
     std::vector<eng::QueryRegion> regions;
+    // Cells' fixed worlds kept from step to step, as `NeighbourhoodRays` keeps its own: used
+    // while nothing moving comes near the cell, gathered afresh into `regions` otherwise.
+    std::vector<NeighbourhoodRays::Kept> kept;
     CellIndex cells;
     std::uint32_t used = 0;
     eng::QueryRegion own;
