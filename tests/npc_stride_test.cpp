@@ -30,6 +30,7 @@
 #include "npc/reactions.h"
 #include "player_state/player_state.h"
 #include "police_state/police_state.h"
+#include "support/allocations.h"
 #include "support/app.h"
 #include "support/person.h"
 #include "vehicle_catalogue/vehicle_catalogue.h"
@@ -326,6 +327,33 @@ TEST(PedestrianStride, ABatchedRayHitsWhatItWouldHitAlone) {
     EXPECT_FALSE(batched.hits[cases.size() - 1 - 3].has_value()) << "past the ledge";
     EXPECT_NEAR(batched.hits[cases.size() - 1 - 5]->point.y, 0.0f, 0.01f) << "under the bridge it finds the floor";
     EXPECT_EQ(batched.hits[cases.size() - 1 - 8]->distance, 0.0f) << "inside the crate";
+}
+
+// Walkers reach new neighbourhoods all through play: the kept worlds round them, more than are
+// kept at once, take their room at the first cast.
+TEST(PedestrianStride, RaysInNeighbourhoodsNeverMetBeforeAskForNoMemory) {
+    StrideWorld app;
+    app.floor();
+    app.frames(1);
+    const eng::PhysicsWorld& pw = *app.world().resource<eng::PhysicsWorld>();
+    const eng::QueryFilter filter{~(4u | 8u), {}};
+    npc::NeighbourhoodRays r;
+    std::vector<eng::MovingBody> movers;
+    // 400 rays: four to a neighbourhood at first, then each in one never met before.
+    const auto cast_grid = [&](glm::vec2 from, float apart) {
+        r.rays.clear();
+        for (int i = 0; i < 20; ++i)
+            for (int k = 0; k < 20; ++k)
+                r.rays.push_back({{from.x + apart * i, kCentre, from.y + apart * k}, {0, -1, 0}, 1.33f});
+        npc::cast_by_neighbourhood(pw, filter, movers, r);
+    };
+    cast_grid({-79.5f, -79.5f}, 4.0f);
+    const std::uint64_t before = test::heap_allocations();
+    cast_grid({-79.5f, -79.5f}, 8.0f);
+    cast_grid({80.5f, -79.5f}, 8.0f);
+    EXPECT_EQ(test::heap_allocations(), before);
+    EXPECT_TRUE(r.hits.front().has_value()) << "the floor under the first ray";
+    EXPECT_FALSE(r.hits.back().has_value()) << "past the floor's edge";
 }
 
 TEST(PedestrianStride, RaysAmongTheKeptWorldAnswerAsFreshOnesWhateverCameOrWent) {

@@ -660,6 +660,10 @@ void leaves_in(const btDbvt& tree, const btDbvtVolume& box, btNodeStack& stack, 
 
 void PhysicsWorld::gather_region(glm::vec3 lo, glm::vec3 hi, const QueryFilter& filter, bool fixed_only,
                                  QueryRegion& region) const {
+    // Room for a busy street's candidates at once: a region kept from step to step and gathered
+    // again elsewhere then asks for no memory.
+    constexpr std::size_t kRoom = 256;
+    if (region.candidates_.capacity() < kRoom) region.candidates_.reserve(kRoom);
     region.candidates_.clear();
     region.fixed_only_ = fixed_only;
     if (!finite(lo) || !finite(hi)) {

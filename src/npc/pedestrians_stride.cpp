@@ -6,6 +6,7 @@
 // could meet it.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "engine/physics/fixed_epoch.h"
@@ -65,6 +66,18 @@ constexpr float kHalfHeight = kRadius + 0.5f * kSegment;
 // to a drop, stay inside, and one leaving it asks the whole world.
 constexpr float kKeptReach = 2.0f;
 constexpr std::size_t kKeptNeighbourhoods = 256;  // the most kept at once: the least used goes
+
+// Every kept slot there will be, each with its region's room, taken at the first step: walkers
+// reaching new cells in play then ask for no memory. A slot holds nothing until first gathered.
+void take_kept_room(const eng::PhysicsWorld& physics, std::vector<NeighbourhoodRays::Kept>& kept) {
+    if (!kept.empty()) return;
+    kept.resize(kKeptNeighbourhoods);
+    const glm::vec3 nowhere(std::numeric_limits<float>::quiet_NaN());
+    for (NeighbourhoodRays::Kept& k : kept) {
+        k.key = ~std::uint64_t(0);
+        physics.gather_region(nowhere, nowhere, {}, true, k.region);
+    }
+}
 constexpr float kRayRoom = 0.05f;  // m round a ray's box: past its solid start's probe
 constexpr std::uint32_t kKeptCell = 1u << 31;  // a cell's value names a kept world, not this step's
 constexpr std::uint32_t kEverything = 0xFFFFFFFFu;
@@ -395,6 +408,7 @@ std::pair<glm::vec3, glm::vec3> ray_box(const eng::Ray& ray) {
 
 void cast_by_neighbourhood(const eng::PhysicsWorld& physics, const eng::QueryFilter& filter,
                            std::span<const eng::MovingBody> movers, NeighbourhoodRays& r) {
+    take_kept_room(physics, r.kept);
     r.hits.assign(r.rays.size(), std::nullopt);
     r.order.clear();
     const std::uint32_t cast = ++r.casts;
@@ -482,6 +496,7 @@ void stride_walkers(eng::Res<eng::Time> time, eng::ResMut<eng::PhysicsWorld> phy
     if (!(dt > 0.0f)) return;
     eng::PhysicsWorld& pw = *physics;
     StrideScratch& s = *scratch;
+    take_kept_room(pw, s.kept);
     eng::QueryFilter& filter = s.filter;
     filter.mask = kCastLayers;
     s.cells.clear();
