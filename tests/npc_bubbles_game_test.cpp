@@ -156,7 +156,8 @@ TEST(NpcBubblesGameGl, TheFiveNearestInSightSayTheirLinesInTintedBubbles) {
         ASSERT_EQ(shown[i].has_value(), s.bubble);
         if (!s.bubble) continue;
         const ui::Rect r = shown[i]->rect;
-        EXPECT_GT(shown[i]->text.size(), 3u) << "a generated sentence";
+        // The shortest the generator says is a thanks: "Ta!".
+        EXPECT_GE(shown[i]->text.size(), 3u) << "a generated sentence";
         EXPECT_EQ(shown[i]->text.find("\xEE\x80\x80"), std::string::npos) << "no reference left in it";
         // Left of the middle for speakers left of the view, right for those right of it.
         EXPECT_EQ((r.min.x + r.max.x) * 0.5f > float(shot->width) * 0.5f, s.angle > 0.0f);
