@@ -257,6 +257,25 @@ TEST(HudMarkers, LabelsStayClearOfTheEdgesAndThePanels) {
     EXPECT_EQ(hud::marker_text(t, 119.6f), "v Speed Test  120m");
 }
 
+// A marker's distance changes as its place moves: written into the room its text had.
+TEST(HudMarkers, ADistanceThatChangesEveryFrameTakesNoMemory) {
+    BoardApp app;
+    app.add_systems(eng::Update, eng::systems<hud::place_markers>());
+    app.world().spawn(eng::Window{}, eng::PrimaryWindow{});
+    app.world().spawn(eng::Camera{}, eng::Perspective{}, common::MainCamera{}, eng::GlobalTransform{});
+    tasks::Tasks list;
+    list.tasks = {task(0, "Tree Punching Certification", glm::vec3(0, 0, -100))};
+    app.insert_resource(list);
+    app.frames(2);
+    const std::uint64_t before = test::heap_allocations();
+    for (int i = 0; i < 20; ++i) {
+        app.list().tasks[0].target = glm::vec3(0, 0, -100.0f - 3.0f * float(i));
+        app.frames(1);
+    }
+    EXPECT_EQ(test::heap_allocations() - before, 0u);
+    EXPECT_EQ(app.text(app.part<hud::Marker>(0)), "v Tree Punching Certification  157m");
+}
+
 // ---- shortcut strip ----
 
 TEST(HudDock, GarageNewsFollowsMoneyRankAndOwnership) {

@@ -3,6 +3,8 @@
 // panels.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -22,8 +24,21 @@ constexpr float kLabelShift = 40.0f;
 
 }  // namespace
 
+namespace {
+
+// On the stack: a label written every frame as the distance changes asks for no memory.
+using Label = fmt::memory_buffer;
+
+void write_marker_text(Label& out, const tasks::Task& task, float distance) {
+    fmt::format_to(std::back_inserter(out), "v {}  {}m", task.title, std::lround(distance));
+}
+
+}  // namespace
+
 std::string marker_text(const tasks::Task& task, float distance) {
-    return fmt::format("v {}  {}m", task.title, std::lround(distance));
+    Label label;
+    write_marker_text(label, task, distance);
+    return fmt::to_string(label);
 }
 
 glm::vec2 marker_spot(std::optional<glm::vec2> seen, bool to_the_right, std::size_t index, glm::vec2 screen) {
@@ -67,7 +82,9 @@ void place_markers(std::optional<eng::Res<tasks::Tasks>> list, std::optional<eng
             return;
         }
         const glm::vec3 p = *task->target;
-        show_text(texts, e, marker_text(*task, glm::length(glm::vec2(p.x - me.x, p.z - me.z))));
+        Label label;
+        write_marker_text(label, *task, glm::length(glm::vec2(p.x - me.x, p.z - me.z)));
+        show_text(texts, e, std::string_view(label.data(), label.size()));
         const glm::vec3 above = p + glm::vec3(0.0f, kAboveTarget, 0.0f);
         const glm::vec3 to = above - eye;
         std::optional<glm::vec2> seen;
