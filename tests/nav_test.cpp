@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "nav/nav.h"
+#include "support/allocations.h"
 
 namespace {
 
@@ -307,6 +308,7 @@ TEST(Satnav, ChipTextsNameTheNextTurnOrTheDistance) {
         std::string expect;
     };
     const float right_angle = 1.5707964f;
+    std::string out = "a line the chip showed before";
     for (const Case& c : {Case{straight(14.0f), "YOU'RE THERE IN 10 m"}, Case{straight(16.0f), "YOU'RE THERE IN 20 m"},
                           Case{straight(3.0f), "YOU'RE THERE IN 10 m"}, Case{straight(150.0f), "YOU'RE THERE IN 150 m"},
                           Case{straight(5000.0f), "FOLLOW THE ROAD, 5000 m"},
@@ -314,9 +316,18 @@ TEST(Satnav, ChipTextsNameTheNextTurnOrTheDistance) {
                           Case{straight(25000.0f), "FOLLOW THE ROAD, 9990 m"},
                           Case{corner(right_angle, 1.0f), "TURN LEFT IN 20 m"},
                           Case{corner(right_angle, -1.0f), "TURN RIGHT IN 20 m"},
-                          Case{corner(0.5f, 1.0f), "YOU'RE THERE IN 80 m"}})
-        EXPECT_EQ(nav::chip_text(c.route), c.expect);
-    EXPECT_EQ(nav::chip_text(corner(2.8f, 1.0f)).rfind("SHARP LEFT IN ", 0), 0u) << nav::chip_text(corner(2.8f, 1.0f));
+                          Case{corner(0.5f, 1.0f), "YOU'RE THERE IN 80 m"}}) {
+        nav::chip_text(out, c.route);
+        EXPECT_EQ(out, c.expect);
+    }
+    nav::chip_text(out, corner(2.8f, 1.0f));
+    EXPECT_EQ(out.rfind("SHARP LEFT IN ", 0), 0u) << out;
+    // Written over the last line, into its room.
+    const nav::Route far = straight(5000.0f);
+    const std::uint64_t before = test::heap_allocations();
+    nav::chip_text(out, far);
+    EXPECT_EQ(test::heap_allocations(), before);
+    EXPECT_EQ(out, "FOLLOW THE ROAD, 5000 m");
 }
 
 TEST(Satnav, OnlyAVehicleOnTheRoutesRoadIsOnTheRoute) {

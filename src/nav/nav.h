@@ -102,8 +102,8 @@ std::optional<glm::vec3> choose_destination(const std::optional<glm::vec3>& wayp
 std::optional<std::string> step_route(Route& route, const RoadGraph& graph, SearchMemory& memory,
                                       glm::vec3 position, std::optional<glm::vec3> destination, float dt);
 
-// The chip's line for a route of two points or more.
-std::string chip_text(const Route& route);
+// The chip's line for a route of two points or more, written over `out`.
+void chip_text(std::string& out, const Route& route);
 
 struct ChipView {
     bool driving = false;

@@ -50,7 +50,7 @@ void update_route(std::optional<eng::Res<RoadGraph>> graph, eng::Res<player::Pla
 
 void update_satnav_chip(eng::Res<eng::Time> time, eng::Res<Route> route, eng::Res<player::PlayerState> player,
                         eng::Res<common::UiFocus> focus, std::optional<eng::Res<hud::HudState>> hud_state,
-                        Globals globals, eng::Local<float> countdown,
+                        Globals globals, eng::Local<float> countdown, eng::Local<std::string> line,
                         eng::Query<eng::Mut<ui::Node>, eng::With<DirChip>> chips,
                         eng::Query<eng::Mut<ui::Text>, eng::With<DirText>> texts) {
     *countdown -= time->delta_secs();
@@ -65,7 +65,12 @@ void update_satnav_chip(eng::Res<eng::Time> time, eng::Res<Route> route, eng::Re
         view.banner = (*hud_state)->banner.has_value();
     }
     const bool shown = chip_shown(*route, view);
-    const std::string text = shown ? chip_text(*route) : std::string();
+    // Into the room the last line had: the chip is written again a few times a second.
+    std::string& text = *line;
+    if (shown)
+        chip_text(text, *route);
+    else
+        text.clear();
     const ui::Display display = shown ? ui::Display::Flex : ui::Display::None;
     chips.each([&](eng::Mut<ui::Node> node) {
         if (node->display != display) node.write().display = display;

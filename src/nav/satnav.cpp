@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include <fmt/format.h>
 
@@ -103,7 +104,9 @@ std::optional<std::string> step_route(Route& route, const RoadGraph& graph, Sear
     return line;
 }
 
-std::string chip_text(const Route& route) {
+void chip_text(std::string& out, const Route& route) {
+    out.clear();
+    const auto line = std::back_inserter(out);
     const float r = route.remaining;
     const float n = std::min(r, kChipHorizon);
     if (n > 16.0f)
@@ -114,11 +117,14 @@ std::string chip_text(const Route& route) {
             if (c < kTurnBelow) {
                 const char* side = a.x * b.y < a.y * b.x ? "LEFT" : "RIGHT";
                 const char* word = c < kSharpBelow ? "SHARP" : "TURN";
-                return fmt::format("{} {} IN {} m", word, side, tens(o + 6.0f));
+                fmt::format_to(line, "{} {} IN {} m", word, side, tens(o + 6.0f));
+                return;
             }
         }
-    if (r < 200.0f) return fmt::format("YOU'RE THERE IN {} m", tens(r));
-    return fmt::format("FOLLOW THE ROAD, {} m", tens(std::min(r, kFollowCap)));
+    if (r < 200.0f)
+        fmt::format_to(line, "YOU'RE THERE IN {} m", tens(r));
+    else
+        fmt::format_to(line, "FOLLOW THE ROAD, {} m", tens(std::min(r, kFollowCap)));
 }
 
 bool chip_shown(const Route& route, const ChipView& view) {
