@@ -37,6 +37,27 @@ thread_local Going t_going;
 // The link's own hook is skipped; hooks set from outside (removal records) still run.
 bool leaves_with_parent(const World& w, Entity child, TypeId id);
 
+// The type list of a table being looked up, built in place: finding a table that exists takes
+// no memory, only making one does.
+std::vector<TypeId>& key_scratch() {
+    thread_local std::vector<TypeId> key;
+    return key;
+}
+
+constexpr TableId kNoEdge = ~TableId(0);
+
+TableId edge_to(const std::vector<std::pair<TypeId, TableId>>& edges, TypeId type) {
+    for (auto [ty, to] : edges)
+        if (ty == type) return to;
+    return kNoEdge;
+}
+
+// A table made by adding a type to another leads back to it by taking that type away, and
+// the other way round: the way back is known the moment the way there is.
+void link_back(std::vector<std::pair<TypeId, TableId>>& edges, TypeId type, TableId to) {
+    if (edge_to(edges, type) == kNoEdge) edges.emplace_back(type, to);
+}
+
 const char* source_name(ErrorSource s) {
     switch (s) {
         case ErrorSource::System: return "system";
@@ -134,23 +155,27 @@ TableId World::table_for(std::vector<TypeId> sorted_types) {
 
 TableId World::table_adding(TableId from, TypeId type) {
     if (tables_[from]->has(type)) return from;
-    for (auto [ty, to] : tables_[from]->add_edges)
-        if (ty == type) return to;
-    std::vector<TypeId> types = tables_[from]->types;
-    types.insert(std::lower_bound(types.begin(), types.end(), type), type);
-    const TableId to = table_for(std::move(types));
+    if (const TableId to = edge_to(tables_[from]->add_edges, type); to != kNoEdge) return to;
+    std::vector<TypeId>& key = key_scratch();
+    key = tables_[from]->types;
+    key.insert(std::lower_bound(key.begin(), key.end(), type), type);
+    const auto it = table_index_.find(key);
+    const TableId to = it != table_index_.end() ? it->second : table_for(key);
     tables_[from]->add_edges.emplace_back(type, to);
+    link_back(tables_[to]->remove_edges, type, from);
     return to;
 }
 
 TableId World::table_removing(TableId from, TypeId type) {
     if (!tables_[from]->has(type)) return from;
-    for (auto [ty, to] : tables_[from]->remove_edges)
-        if (ty == type) return to;
-    std::vector<TypeId> types = tables_[from]->types;
-    types.erase(std::remove(types.begin(), types.end(), type), types.end());
-    const TableId to = table_for(std::move(types));
+    if (const TableId to = edge_to(tables_[from]->remove_edges, type); to != kNoEdge) return to;
+    std::vector<TypeId>& key = key_scratch();
+    key = tables_[from]->types;
+    key.erase(std::remove(key.begin(), key.end(), type), key.end());
+    const auto it = table_index_.find(key);
+    const TableId to = it != table_index_.end() ? it->second : table_for(key);
     tables_[from]->remove_edges.emplace_back(type, to);
+    link_back(tables_[to]->add_edges, type, from);
     return to;
 }
 
@@ -229,9 +254,30 @@ bool World::insert_erased(Entity e, ComponentArg* args, std::size_t n) {
             run_remove_hooks(id, e);
     }
     if (!alive(e)) return false;
+    // The cached edges as far as they go; past the first missing one, the rest in one lookup,
+    // so a bundle makes no table between (none of those would ever hold a row).
     TableId target = metas_[e.index].table;
-    for (std::size_t i = 0; i < n; ++i)
-        if (type_info(args[i].id).storage == Storage::Table) target = table_adding(target, args[i].id);
+    std::size_t missing = 0;
+    TypeId last_missing = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const TypeId id = args[i].id;
+        if (type_info(id).storage != Storage::Table || tables_[target]->has(id)) continue;
+        if (const TableId to = edge_to(tables_[target]->add_edges, id); to != kNoEdge && !missing) {
+            target = to;
+            continue;
+        }
+        if (!missing++) key_scratch() = tables_[target]->types;
+        std::vector<TypeId>& key = key_scratch();
+        const auto at = std::lower_bound(key.begin(), key.end(), id);
+        if (at == key.end() || *at != id) key.insert(at, id);
+        last_missing = id;
+    }
+    if (missing == 1) {
+        target = table_adding(target, last_missing);  // one type short: that edge is worth keeping
+    } else if (missing > 1) {
+        const auto it = table_index_.find(key_scratch());
+        target = it != table_index_.end() ? it->second : table_for(key_scratch());
+    }
     move_entity(e, target);
     Table& t = *tables_[target];
     const std::uint32_t row = metas_[e.index].row;
@@ -261,13 +307,31 @@ bool World::remove_erased(Entity e, const TypeId* ids, std::size_t n) {
         if ((type_info(ids[i]).on_remove || remove_hook(ids[i])) && alive(e) && component_ref(e, ids[i]).value)
             run_remove_hooks(ids[i], e);
     if (!alive(e)) return false;
+    // As in insert_erased: the edges while they hold, then the rest of the types in one lookup.
     TableId target = metas_[e.index].table;
+    std::size_t missing = 0;
+    TypeId last_missing = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        if (type_info(ids[i]).storage == Storage::Sparse) {
-            if (SparseSet* s = sparse_set(ids[i])) s->erase(e);
-        } else if (tables_[target]->has(ids[i])) {
-            target = table_removing(target, ids[i]);
+        const TypeId id = ids[i];
+        if (type_info(id).storage == Storage::Sparse) {
+            if (SparseSet* s = sparse_set(id)) s->erase(e);
+            continue;
         }
+        if (!tables_[target]->has(id)) continue;
+        if (const TableId to = edge_to(tables_[target]->remove_edges, id); to != kNoEdge && !missing) {
+            target = to;
+            continue;
+        }
+        if (!missing++) key_scratch() = tables_[target]->types;
+        std::vector<TypeId>& key = key_scratch();
+        key.erase(std::remove(key.begin(), key.end(), id), key.end());
+        last_missing = id;
+    }
+    if (missing == 1) {
+        target = table_removing(target, last_missing);
+    } else if (missing > 1) {
+        const auto it = table_index_.find(key_scratch());
+        target = it != table_index_.end() ? it->second : table_for(key_scratch());
     }
     move_entity(e, target);
     return true;
