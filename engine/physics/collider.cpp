@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <span>
 #include <unordered_map>
 
 #include "internal.h"
@@ -487,11 +488,25 @@ std::shared_ptr<btBoxShape> BoxShapeCache::get(glm::vec3 h) {
     return shape;
 }
 
+void clear_keeping_room(ShapeInstance& inst) {
+    inst.owned.first.reset();
+    inst.owned.more.clear();
+    inst.shared.clear();
+    inst.root = nullptr;
+    inst.edge_fixups = inst.boxes = inst.concave = false;
+    inst.unit_mass = {};
+}
+
 ShapeInstance instantiate(const Collider& c, glm::vec3 scale, BoxShapeCache& boxes) {
+    ShapeInstance inst;
+    instantiate_into(inst, c, scale, boxes);
+    return inst;
+}
+
+void instantiate_into(ShapeInstance& inst, const Collider& c, glm::vec3 scale, BoxShapeCache& boxes) {
     const ColliderData& d = *c.data();
     const glm::vec3 s = glm::abs(scale);
     const float radial = std::max(s.x, s.z);
-    ShapeInstance inst;
     auto own = [&](btCollisionShape* shape) {
         inst.owned.add(shape);
         inst.root = shape;
@@ -581,7 +596,18 @@ ShapeInstance instantiate(const Collider& c, glm::vec3 scale, BoxShapeCache& box
             auto* compound = new btCompoundShape(true, static_cast<int>(d.parts.size()));
             double mass = 0.0;
             glm::dvec3 com(0.0);
-            std::vector<std::pair<glm::vec3, MassProperties>> placed;
+            // Each part's place and weight, on the stack for the few parts most compounds have.
+            using Placed = std::pair<glm::vec3, MassProperties>;
+            constexpr std::size_t kFewParts = 8;
+            std::array<Placed, kFewParts> few;
+            std::vector<Placed> many;
+            if (d.parts.size() > kFewParts) many.reserve(d.parts.size());
+            std::size_t count = 0;
+            const auto keep = [&](glm::vec3 at, const MassProperties& mp) {
+                if (d.parts.size() > kFewParts) many.emplace_back(at, mp);
+                else few[count] = Placed{at, mp};
+                ++count;
+            };
             for (const ColliderPart& p : d.parts) {
                 ShapeInstance child = instantiate(p.collider, scale, boxes);
                 for (auto& sh : child.shared) inst.shared.push_back(std::move(sh));
@@ -601,8 +627,10 @@ ShapeInstance instantiate(const Collider& c, glm::vec3 scale, BoxShapeCache& box
                 mp.inertia = glm::vec3(i[0][0], i[1][1], i[2][2]);
                 mass += mp.mass;
                 com += glm::dvec3(mp.center_of_mass) * double(mp.mass);
-                placed.emplace_back(at, mp);
+                keep(at, mp);
             }
+            const std::span<const Placed> placed =
+                d.parts.size() > kFewParts ? std::span<const Placed>(many) : std::span<const Placed>(few.data(), count);
             inst.owned.add(compound);
             inst.root = compound;
             const glm::vec3 centre = mass > 0.0 ? glm::vec3(com / mass) : glm::vec3(0.0f);
@@ -616,7 +644,6 @@ ShapeInstance instantiate(const Collider& c, glm::vec3 scale, BoxShapeCache& box
             break;
         }
     }
-    return inst;
 }
 
 }  // namespace physics_detail

@@ -127,5 +127,9 @@ struct ShapeInstance {
 // Builds Bullet shapes for `c` at `scale`; the result borrows the collider's shared data, and
 // the boxes of box compounds come from `boxes`.
 ShapeInstance instantiate(const Collider& c, glm::vec3 scale, BoxShapeCache& boxes);
+// The same into `inst`, which holds no shapes (cleared below), in the room its lists have.
+void instantiate_into(ShapeInstance& inst, const Collider& c, glm::vec3 scale, BoxShapeCache& boxes);
+// Lets an instance's shapes go and keeps its lists' room.
+void clear_keeping_room(ShapeInstance& inst);
 
 }  // namespace eng::physics_detail

@@ -317,7 +317,15 @@ std::optional<glm::mat4> propagated(Entity e, Query<const Transform&, const Chil
     return *parent * t.matrix();
 }
 
-void create_bodies(ResMut<PhysicsWorld> world, Res<PhysicsTransformConfig> config, Res<BodySync> sync,
+// The description create_bodies fills for each body, kept so that a body made in play (a prop
+// woken, a walker given its body back) asks for no memory; between bodies it holds `blank`, not
+// the last one's collider.
+struct KeptDesc {
+    BodyDesc desc;
+    Collider blank = desc.collider;
+};
+
+void create_bodies(ResMut<PhysicsWorld> world, Res<PhysicsTransformConfig> config, Res<BodySync> sync, Local<KeptDesc> kept,
                    SettingsQuery<With<Collider>, Without<BodyLink>, Without<RefusedBody>> with_collider,
                    SettingsQuery<With<RigidBody>, Without<Collider>, Without<BodyLink>, Without<RefusedBody>> parts_only,
                    Query<Entity, With<Collider>, With<RefusedBody>> refused,
@@ -335,7 +343,7 @@ void create_bodies(ResMut<PhysicsWorld> world, Res<PhysicsTransformConfig> confi
         if (g)
             if (const std::optional<glm::mat4> m = propagated(e, links)) g = &soon.emplace(GlobalTransform{*m});
         const std::vector<PartInfo>* mine = sync->parts_of(e);
-        BodyDesc d;
+        BodyDesc& d = kept->desc;
         std::optional<Collider> shape = compose(e, c, mine, d.part_owners);
         if (!shape) return;
         ++made;
@@ -347,8 +355,8 @@ void create_bodies(ResMut<PhysicsWorld> world, Res<PhysicsTransformConfig> confi
         const Transform placed = g ? g->decompose() : t ? *t : Transform{};
         d.position = pos ? pos->value : placed.translation;
         d.rotation = rot ? rot->value : placed.rotation;
-        if (lin) d.linear_velocity = lin->value;
-        if (ang) d.angular_velocity = ang->value;
+        d.linear_velocity = lin ? lin->value : glm::vec3(0.0f);
+        d.angular_velocity = ang ? ang->value : glm::vec3(0.0f);
         d.density = w.density;
         d.mass = w.mass;
         d.center_of_mass = w.center_of_mass;
@@ -365,6 +373,7 @@ void create_bodies(ResMut<PhysicsWorld> world, Res<PhysicsTransformConfig> confi
         d.skip_static_pairs = w.skip_static;
         d.sleeping = asleep != nullptr;
         const BodyId id = world->add_body(e, d);
+        d.collider = kept->blank;
         if (!id.valid()) {
             commands.entity(e).insert(RefusedBody{c ? c->data().get() : nullptr});
             return;

@@ -129,7 +129,10 @@ bool PhysicsWorld::Impl::listed_all() const {
 void PhysicsWorld::Impl::rebuild(Body& b, const btTransform& origin) {
     const bool was_in = b.in_world;
     leave_world(b);
-    b.shape = physics_detail::instantiate(b.collider, b.scale, box_shapes);
+    // The old shapes live until the new ones are made, so the box cache still holds their sizes.
+    physics_detail::instantiate_into(spare_shape, b.collider, b.scale, box_shapes);
+    std::swap(b.shape, spare_shape);
+    physics_detail::clear_keeping_room(spare_shape);
     MassProperties unit = b.shape.unit_mass;
     MassProperties mp;
     mp.mass = b.mass_override.value_or(unit.mass * b.density);
@@ -273,7 +276,24 @@ BodyId PhysicsWorld::add_body(Entity owner, const BodyDesc& d) {
     }
     Body& b = *w.bodies[slot];
     const std::uint32_t gen = b.generation + 1;
-    b = Body{};
+    {
+        // A slot given again keeps its lists' room, emptied.
+        std::vector<Entity> owners = std::move(b.part_owners);
+        std::vector<std::pair<glm::vec3, glm::vec3>> forces = std::move(b.point_forces);
+        std::vector<std::uint32_t> joints = std::move(b.joints), pairs = std::move(b.pairs);
+        physics_detail::ShapeInstance shape = std::move(b.shape);
+        b = Body{};
+        owners.clear();
+        forces.clear();
+        joints.clear();
+        pairs.clear();
+        physics_detail::clear_keeping_room(shape);
+        b.part_owners = std::move(owners);
+        b.point_forces = std::move(forces);
+        b.joints = std::move(joints);
+        b.pairs = std::move(pairs);
+        b.shape = std::move(shape);
+    }
     b.generation = gen;
     b.slot = slot;
     b.alive = true;
@@ -323,7 +343,8 @@ void PhysicsWorld::remove_body(BodyId id) {
     w.by_owner.erase(b->owner);
     b->rb.reset();
     b->offset_shape.reset();
-    b->shape = {};
+    physics_detail::clear_keeping_room(b->shape);
+    b->collider = physics_detail::unset_collider();
     b->alive = false;
     w.free_bodies.push_back(id.index);
 }

@@ -36,13 +36,20 @@ constexpr std::size_t kAwakePairsRoom = 4096;
 // Manifolds a touching pair has, for the room their lookup keeps: a compound's parts have one each.
 constexpr std::size_t kManifoldsPerPair = 2;
 
+// A body slot made again keeps what it had room for: the collider it starts with is one shared
+// sphere, and the world holds a spare shape instance whose lists the next rebuild fills.
+inline const Collider& unset_collider() {
+    static const Collider sphere = Collider::sphere(1.0f);
+    return sphere;
+}
+
 struct Body {
     Entity owner{};
     std::uint32_t slot = 0;
     std::uint32_t generation = 0;
     bool alive = false;
     RigidBody kind = RigidBody::Dynamic;
-    Collider collider = Collider::sphere(1.0f);
+    Collider collider = unset_collider();
     std::vector<Entity> part_owners;
     glm::vec3 scale{1.0f};
     physics_detail::ShapeInstance shape;
@@ -584,6 +591,7 @@ struct PhysicsWorld::Impl {
     SweptWorld world{&dispatcher, &broadphase, &solver, &config};
     glm::vec3 gravity{0.0f, -9.81f, 0.0f};
     physics_detail::BoxShapeCache box_shapes;
+    physics_detail::ShapeInstance spare_shape;  // see unset_collider
 
     std::vector<std::unique_ptr<Body>> bodies;
     std::vector<std::uint32_t> free_bodies;
