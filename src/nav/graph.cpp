@@ -3,7 +3,6 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <queue>
 
 #include "engine/numeric.h"
 #include "nav/nav.h"
@@ -149,32 +148,43 @@ std::optional<std::uint32_t> nearest_node(const RoadGraph& graph, glm::vec3 q, f
     return std::nullopt;
 }
 
-std::optional<std::vector<std::uint32_t>> shortest_path(const RoadGraph& graph, std::uint32_t start,
-                                                        std::uint32_t goal) {
+namespace {
+
+// A* from `start` to `goal` in the memory's kept lists, the nodes left in `room.path`.
+bool search(const RoadGraph& graph, std::uint32_t start, std::uint32_t goal, SearchMemory& room) {
+    room.path.clear();
     const std::size_t n = graph.nodes.size();
-    if (start >= n || goal >= n) return std::nullopt;
+    if (start >= n || goal >= n) return false;
     const glm::vec3 target = graph.nodes[goal];
     auto h = [&](std::uint32_t node) { return glm::length(graph.nodes[node] - target); };
-    std::vector<float> g(n, std::numeric_limits<float>::max());
+    std::vector<float>& g = room.cost;
+    g.assign(n, std::numeric_limits<float>::max());
     constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
-    std::vector<std::uint32_t> from(n, none);
+    std::vector<std::uint32_t>& from = room.came_from;
+    from.assign(n, none);
     using Entry = std::pair<float, std::uint32_t>;
     auto later = [](const Entry& a, const Entry& b) { return a.first > b.first; };
-    std::priority_queue<Entry, std::vector<Entry>, decltype(later)> open(later);
+    // A heap in the kept list, as a priority queue would keep it.
+    std::vector<Entry>& open = room.open;
+    open.clear();
     g[start] = 0.0f;
-    open.push({h(start), start});
+    open.push_back({h(start), start});
     while (!open.empty()) {
-        const auto [priority, p] = open.top();
-        open.pop();
+        std::pop_heap(open.begin(), open.end(), later);
+        const auto [priority, p] = open.back();
+        open.pop_back();
         if (p == goal) {
-            std::vector<std::uint32_t> path{goal};
+            room.path.push_back(goal);
             for (std::uint32_t at = goal; at != start;) {
                 at = from[at];
-                if (at == none) return std::nullopt;
-                path.push_back(at);
+                if (at == none) {
+                    room.path.clear();
+                    return false;
+                }
+                room.path.push_back(at);
             }
-            std::reverse(path.begin(), path.end());
-            return path;
+            std::reverse(room.path.begin(), room.path.end());
+            return true;
         }
         // An entry pushed before the node's cost last fell was already expanded with it.
         if (priority > g[p] + h(p)) continue;
@@ -183,21 +193,42 @@ std::optional<std::vector<std::uint32_t>> shortest_path(const RoadGraph& graph, 
             if (t < g[link.to]) {
                 g[link.to] = t;
                 from[link.to] = p;
-                open.push({t + h(link.to), link.to});
+                open.push_back({t + h(link.to), link.to});
+                std::push_heap(open.begin(), open.end(), later);
             }
         }
     }
-    return std::nullopt;
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint32_t>> shortest_path(const RoadGraph& graph, std::uint32_t start,
+                                                        std::uint32_t goal) {
+    SearchMemory room;
+    if (!search(graph, start, goal, room)) return std::nullopt;
+    return std::move(room.path);
+}
+
+bool search_path(const RoadGraph& graph, std::uint32_t start, std::uint32_t goal, SearchMemory& memory) {
+    const std::pair pair{start, goal};
+    if (memory.graph != graph.fingerprint) {
+        memory.graph = graph.fingerprint;
+        memory.failed.reset();
+    }
+    if (memory.failed == pair) {
+        memory.path.clear();
+        return false;
+    }
+    const bool found = search(graph, start, goal, memory);
+    if (!found) memory.failed = pair;
+    return found;
 }
 
 std::optional<std::vector<std::uint32_t>> shortest_path(const RoadGraph& graph, std::uint32_t start,
                                                         std::uint32_t goal, SearchMemory& memory) {
-    const std::pair pair{start, goal};
-    if (memory.graph != graph.fingerprint) memory = {graph.fingerprint, std::nullopt};
-    if (memory.failed == pair) return std::nullopt;
-    auto path = shortest_path(graph, start, goal);
-    if (!path) memory.failed = pair;
-    return path;
+    if (!search_path(graph, start, goal, memory)) return std::nullopt;
+    return memory.path;
 }
 
 namespace {

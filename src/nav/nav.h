@@ -62,6 +62,12 @@ struct RoadGraph {
 struct SearchMemory {
     std::uint64_t graph = 0;  // the fingerprint of the graph it was learnt on
     std::optional<std::pair<std::uint32_t, std::uint32_t>> failed;
+    // The search's own lists, kept from one search to the next: a satnav re-planning every
+    // second or so asks for no memory. `path` holds the last search's nodes.
+    std::vector<float> cost;
+    std::vector<std::uint32_t> came_from;
+    std::vector<std::pair<float, std::uint32_t>> open;
+    std::vector<std::uint32_t> path;
 };
 
 CellKey cell_of(glm::vec3 p);
@@ -76,6 +82,8 @@ std::optional<std::vector<std::uint32_t>> shortest_path(const RoadGraph& graph, 
                                                         std::uint32_t goal);
 std::optional<std::vector<std::uint32_t>> shortest_path(const RoadGraph& graph, std::uint32_t start,
                                                         std::uint32_t goal, SearchMemory& memory);
+// The same search, its nodes left in `memory.path` (its room kept): whether there is a path.
+bool search_path(const RoadGraph& graph, std::uint32_t start, std::uint32_t goal, SearchMemory& memory);
 // The road points from near `from` to near `to`, or none when an end is off the roads
 // (60 m at the start, 90 m at the end) or no road joins them.
 std::optional<std::vector<glm::vec3>> find_route(const RoadGraph& graph, glm::vec3 from, glm::vec3 to);
@@ -97,10 +105,17 @@ std::optional<glm::vec3> choose_destination(const std::optional<glm::vec3>& wayp
                                             const std::optional<glm::vec3>& escape, const tasks::Tasks* tasks,
                                             glm::vec3 from);
 
+// What a re-plan found, for its log line.
+struct Replan {
+    glm::vec3 destination{0.0f};
+    std::size_t points = 0;
+    std::optional<std::uint32_t> from, to;  // the nodes nearest the start and the destination
+};
+
 // One planner step for `position` heading to `destination` after `dt` seconds of game time,
-// searching with the planner's own `memory`; returns the log line of a re-plan, or none.
-std::optional<std::string> step_route(Route& route, const RoadGraph& graph, SearchMemory& memory,
-                                      glm::vec3 position, std::optional<glm::vec3> destination, float dt);
+// searching with the planner's own `memory`; returns what a re-plan found, or none.
+std::optional<Replan> step_route(Route& route, const RoadGraph& graph, SearchMemory& memory, glm::vec3 position,
+                                 std::optional<glm::vec3> destination, float dt);
 
 // The chip's line for a route of two points or more, written over `out`.
 void chip_text(std::string& out, const Route& route);

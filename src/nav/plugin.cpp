@@ -1,6 +1,9 @@
+#include <cmath>
+
 #include "waypoint/waypoint.h"
 #include "common/common.h"
 #include "engine/log.h"
+#include "engine/numeric.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "hud/hud.h"
@@ -18,6 +21,8 @@ constexpr float kChipRefresh = 0.2f;  // s: five times a second
 constexpr glm::vec4 kChipGold{1.0f, 0.83f, 0.26f, 1.0f};
 
 using Globals = eng::Query<const eng::GlobalTransform&>;
+
+std::string node_name(const std::optional<std::uint32_t>& n) { return n ? std::to_string(*n) : "none"; }
 
 std::optional<glm::vec3> tracked_position(const player::PlayerState& player, Globals& globals) {
     const std::optional<eng::Entity> who = player.vehicle ? player.vehicle : player.body;
@@ -44,8 +49,12 @@ void update_route(std::optional<eng::Res<RoadGraph>> graph, eng::Res<player::Pla
     const std::optional<glm::vec3> destination =
         choose_destination(waypoint ? (*waypoint)->target : std::nullopt, escape ? (*escape)->front : std::nullopt,
                            task_list ? &**task_list : nullptr, *at);
-    if (const auto line = step_route(*route, **graph, *memory, *at, destination, time->delta_secs()))
-        eng::log_debug("{}", *line);
+    if (const auto plan = step_route(*route, **graph, *memory, *at, destination, time->delta_secs()))
+        eng::log_debug("[nav] way to ({}, {}, {}): {} points (from node {} to {})",
+                       eng::saturating_cast<int>(std::round(plan->destination.x)),
+                       eng::saturating_cast<int>(std::round(plan->destination.y)),
+                       eng::saturating_cast<int>(std::round(plan->destination.z)), plan->points,
+                       node_name(plan->from), node_name(plan->to));
 }
 
 void update_satnav_chip(eng::Res<eng::Time> time, eng::Res<Route> route, eng::Res<player::PlayerState> player,

@@ -39,8 +39,6 @@ std::optional<glm::vec2> direction_at(const std::vector<glm::vec3>& points, floa
     return flat_unit(p->direction);
 }
 
-std::string node_name(const std::optional<std::uint32_t>& n) { return n ? std::to_string(*n) : "none"; }
-
 }  // namespace
 
 std::optional<glm::vec3> choose_destination(const std::optional<glm::vec3>& waypoint,
@@ -54,8 +52,8 @@ std::optional<glm::vec3> choose_destination(const std::optional<glm::vec3>& wayp
     return std::nullopt;
 }
 
-std::optional<std::string> step_route(Route& route, const RoadGraph& graph, SearchMemory& memory,
-                                      glm::vec3 position, std::optional<glm::vec3> destination, float dt) {
+std::optional<Replan> step_route(Route& route, const RoadGraph& graph, SearchMemory& memory, glm::vec3 position,
+                                 std::optional<glm::vec3> destination, float dt) {
     if (!destination) {
         route.points.clear();
         route.destination.reset();
@@ -75,23 +73,18 @@ std::optional<std::string> step_route(Route& route, const RoadGraph& graph, Sear
     const bool on_route = nearest_d <= kOnRoute;
     const bool replan = !route.destination || glm::length(*destination - *route.destination) > kMoveReplan ||
                         (route.replan_timer <= 0.0f && !on_route) || route.points.size() < 2;
-    std::optional<std::string> line;
+    std::optional<Replan> plan;
     if (replan) {
         route.replan_timer = kReplanSeconds;
         route.destination = destination;
         const auto a = nearest_node(graph, position, kSnapLimit);
         const auto b = nearest_node(graph, *destination, kSnapLimit);
-        std::vector<glm::vec3> points;
-        if (a && b && glm::length(*destination - position) > kDirectWithin)
-            if (const auto path = shortest_path(graph, *a, *b, memory))
-                for (std::uint32_t n : *path) points.push_back(graph.nodes[n]);
-        points.push_back(*destination);
-        route.points = std::move(points);
-        line = fmt::format("[nav] way to ({}, {}, {}): {} points (from node {} to {})",
-                           eng::saturating_cast<int>(std::round(destination->x)),
-                           eng::saturating_cast<int>(std::round(destination->y)),
-                           eng::saturating_cast<int>(std::round(destination->z)), route.points.size(), node_name(a),
-                           node_name(b));
+        // Written over the last route, in its room.
+        route.points.clear();
+        if (a && b && glm::length(*destination - position) > kDirectWithin && search_path(graph, *a, *b, memory))
+            for (std::uint32_t n : memory.path) route.points.push_back(graph.nodes[n]);
+        route.points.push_back(*destination);
+        plan = Replan{*destination, route.points.size(), a, b};
     } else if (nearest > 0) {
         route.points.erase(route.points.begin(), route.points.begin() + std::ptrdiff_t(nearest));
     }
@@ -101,7 +94,7 @@ std::optional<std::string> step_route(Route& route, const RoadGraph& graph, Sear
         for (std::size_t i = 1; i < route.points.size(); ++i)
             route.remaining += glm::length(route.points[i] - route.points[i - 1]);
     }
-    return line;
+    return plan;
 }
 
 void chip_text(std::string& out, const Route& route) {
