@@ -540,7 +540,10 @@ void wake_trunks_near(eng::Commands& commands, glm::vec3 focus,
         if (!body && d2 < kTrunkWakeRadius * kTrunkWakeRadius) {
             commands.entity(e).insert(eng::RigidBody::Static, trunk.collider, eng::CollisionLayers{1, kAllLayers});
         } else if (body && !(d2 <= kTrunkSleepRadius * kTrunkSleepRadius)) {
-            commands.entity(e).remove<eng::RigidBody, eng::Collider, eng::CollisionLayers>();
+            // Back to the table the trunk was planted in, with room for every tree (see
+            // wake_street_props_near): its pose goes with its body.
+            commands.entity(e).remove<eng::RigidBody, eng::Collider, eng::CollisionLayers, eng::Position, eng::Rotation,
+                                      eng::MassProperties>();
         }
     });
 }

@@ -132,7 +132,11 @@ void wake_street_props_near(eng::Commands& commands, glm::vec3 focus, StreetBodi
             commands.entity(e).insert(stowed.kind, stowed.collider);
         } else if (body && !(d2 <= kStreetSleepRadius * kStreetSleepRadius) &&
                    (stowed.kind == eng::RigidBody::Static || asleep)) {
-            commands.entity(e).remove<eng::RigidBody, eng::Collider>();
+            // The body's pose and motion go with it: the prop goes back to the table it stood in
+            // before it first woke, which has room for every prop of its kind, so stowing asks for
+            // no memory; the next body starts from the transform, where the pose was written.
+            commands.entity(e).remove<eng::RigidBody, eng::Collider, eng::Position, eng::Rotation, eng::MassProperties,
+                                      eng::LinearVelocity, eng::AngularVelocity>();
         }
     });
 }
