@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/ecs.h"
+#include "support/allocations.h"
 
 namespace {
 
@@ -345,4 +346,36 @@ TEST(EcsWorld, LettingGoOfUnusedTableMemoryKeepsEveryRowAndTakesNewOnes) {
     for (int i = 0; i < kSpawned; ++i) w.spawn(Pos{-1, float(i)}, Marker{});
     EXPECT_EQ(w.query<const Pos&>().count(), std::size_t(kKept + kSpawned));
     EXPECT_EQ((w.query<const Pos&, eng::Added<Pos>>(before).count()), std::size_t(kSpawned));
+}
+
+// Props stowed and woken, bodies made and let go: rows move along the same archetype edges
+// again and again, and once a table and its way there stand, the moves ask for no memory.
+TEST(EcsWorld, RowsMovingAlongKnownEdgesAskForNoMemory) {
+    struct Extra {
+        int n = 0;
+    };
+    eng::World w;
+    // Several types at once: one table, none between.
+    const eng::Entity first = w.spawn(Label{"first"});
+    const std::size_t tables = w.tables().size();
+    w.insert(first, Pos{}, Vel{}, Extra{});
+    EXPECT_EQ(w.tables().size(), tables + 1);
+    w.remove<Pos, Vel, Extra>(first);
+    EXPECT_EQ(w.tables().size(), tables + 1) << "and none on the way back";
+
+    // A table made by adding a type leads back by taking it away, with no lookup made.
+    const eng::Entity lone = w.spawn(Label{"lone"}, Pos{});
+    w.insert(lone, Extra{});
+    std::uint64_t before = test::heap_allocations();
+    w.remove<Extra>(lone);
+    EXPECT_EQ(test::heap_allocations() - before, 0u);
+
+    // The first row into a full column brings room for the rest of its source.
+    std::vector<eng::Entity> many;
+    for (int i = 0; i < 100; ++i) many.push_back(w.spawn(Label{std::string(40, 'x')}, Vel{}));
+    w.insert(many[0], Extra{});
+    before = test::heap_allocations();
+    for (std::size_t i = 1; i < many.size(); ++i) w.insert(many[i], Extra{});
+    EXPECT_EQ(test::heap_allocations() - before, 0u);
+    for (eng::Entity e : many) EXPECT_EQ(w.get<Label>(e)->text, std::string(40, 'x'));
 }

@@ -269,6 +269,25 @@ TEST(Satnav, ReplansWhenTheDestinationMovesOrThePlayerStrays) {
     EXPECT_FALSE(nav::step_route(route, g, memory, glm::vec3(35, 0, -100), moved, 0.25f));
 }
 
+TEST(Satnav, AReplanSearchesAndWritesTheRouteInTheRoomOfTheLast) {
+    const RoadGraph g = straight_north();
+    nav::Route route;
+    nav::SearchMemory memory;
+    const glm::vec3 start{0, 0, 0}, goal{0, 0, -800};
+    ASSERT_TRUE(nav::step_route(route, g, memory, start, goal, 0.0f));
+    const std::vector<glm::vec3> first = route.points;
+    // The player strays and the destination moves: each re-plan searches the graph again.
+    for (const glm::vec3 to : {goal + glm::vec3(5, 0, 0), goal + glm::vec3(10, 0, 0), goal}) {
+        const std::uint64_t before = test::heap_allocations();
+        const auto plan = nav::step_route(route, g, memory, start, to, 0.1f);
+        EXPECT_EQ(test::heap_allocations(), before);
+        ASSERT_TRUE(plan);
+        EXPECT_EQ(plan->points, route.points.size());
+        EXPECT_EQ(route.points.back(), to);
+    }
+    EXPECT_EQ(route.points, first) << "the same search finds the same road";
+}
+
 TEST(Satnav, NearOrUnreachableDestinationsAreOnePointAndReplanEveryFrame) {
     const RoadGraph g = straight_north();
     nav::Route route;

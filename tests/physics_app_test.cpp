@@ -8,6 +8,7 @@
 #include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
+#include "support/allocations.h"
 #include "support/app.h"
 
 namespace {
@@ -101,6 +102,60 @@ TEST(PhysicsApp, BodiesLeaveTheWorldTogetherWhateverTookThemAway) {
     EXPECT_EQ(app.physics().body_count(), 2u);  // the ground and the holder, the joined box its part now
     for (Entity e : {gone, bare, joined}) EXPECT_FALSE(app.physics().find(e).valid());
     EXPECT_TRUE(app.physics().find(holder).valid());
+}
+
+// Things that stream in and out of reach (a town's props, the trunks round the player) lose
+// their bodies and get them back again and again: once each has had one, that asks for no memory.
+TEST(PhysicsApp, BodiesTakenAwayAndGivenBackAskForNoMemoryOnceEachHasHadOne) {
+    PhysicsApp app;
+    app.ground();
+    const Collider shapes[] = {
+        Collider::cuboid(1, 2, 1), Collider::sphere(0.4f),
+        Collider::compound({eng::ColliderPart{{0, 1, 0}, glm::quat(1, 0, 0, 0), Collider::cylinder(0.3f, 2.0f)},
+                            eng::ColliderPart{{0, 2.5f, 0}, glm::quat(1, 0, 0, 0), Collider::sphere(0.8f)}})};
+    struct Thing {
+        Entity e;
+        Collider shape;
+        RigidBody kind;
+    };
+    std::vector<Thing> things;
+    for (int i = 0; i < 24; ++i) {
+        const Collider& shape = shapes[i % 3];
+        const RigidBody kind = i % 2 ? RigidBody::Static : RigidBody::Dynamic;
+        things.push_back({app.world().spawn(shape, kind, Transform::from_xyz(float(i) * 4.0f - 48.0f, 3, 0)), shape, kind});
+    }
+    app.frames(2);
+    const auto stow_and_wake = [&] {
+        for (const Thing& t : things)
+            app.world().remove<RigidBody, Collider, eng::Position, eng::Rotation, eng::MassProperties,
+                               eng::LinearVelocity, eng::AngularVelocity>(t.e);
+        app.frames(2);
+        for (const Thing& t : things) app.world().insert(t.e, t.kind, t.shape);
+        app.frames(2);
+    };
+    stow_and_wake();
+    stow_and_wake();
+    ASSERT_EQ(app.physics().body_count(), things.size() + 1);
+    for (int round = 0; round < 2; ++round) {
+        std::uint64_t allocations = 0;
+        for (const Thing& t : things)
+            app.world().remove<RigidBody, Collider, eng::Position, eng::Rotation, eng::MassProperties,
+                               eng::LinearVelocity, eng::AngularVelocity>(t.e);
+        for (int f = 0; f < 2; ++f) {
+            const std::uint64_t before = test::heap_allocations();
+            app.frames(1);
+            allocations += test::heap_allocations() - before;
+        }
+        EXPECT_EQ(app.physics().body_count(), 1u);
+        for (const Thing& t : things) app.world().insert(t.e, t.kind, t.shape);
+        for (int f = 0; f < 2; ++f) {
+            const std::uint64_t before = test::heap_allocations();
+            app.frames(1);
+            allocations += test::heap_allocations() - before;
+        }
+        EXPECT_EQ(app.physics().body_count(), things.size() + 1);
+        EXPECT_EQ(allocations, 0u) << "round " << round;
+    }
 }
 
 TEST(PhysicsApp, InterpolatedTransformsLieBetweenTheLastTwoSteps) {
