@@ -279,7 +279,13 @@ void Schedule::run_parallel(World& w) {
     plan_batches();
     using Clock = FrameProfiler::Clock;
     // An entry a step, kept between frames for its cost: what its last runs took.
-    if (turn_.size() != steps_.size()) turn_.assign(steps_.size(), TurnEntry{});
+    if (turn_.size() != steps_.size()) {
+        turn_.assign(steps_.size(), TurnEntry{});
+        // Room for a turn of every step: a turn sending more systems to the workers than any
+        // before it asks for no memory in play.
+        turn_ids_.reserve(steps_.size());
+        turn_took_.reserve(steps_.size());
+    }
     for (std::size_t s = 0; s < steps_.size(); s = steps_[s].batch_end) {
         const std::size_t end = steps_[s].batch_end;
         // Conditions and ticks in the serial order, on this thread, before any of the turn runs:
