@@ -282,7 +282,9 @@ BodyId PhysicsWorld::add_body(Entity owner, const BodyDesc& d) {
         std::vector<std::pair<glm::vec3, glm::vec3>> forces = std::move(b.point_forces);
         std::vector<std::uint32_t> joints = std::move(b.joints), pairs = std::move(b.pairs);
         physics_detail::ShapeInstance shape = std::move(b.shape);
+        std::unique_ptr<btRigidBody> rb = std::move(b.rb);
         b = Body{};
+        b.rb = std::move(rb);
         owners.clear();
         forces.clear();
         joints.clear();
@@ -318,7 +320,13 @@ BodyId PhysicsWorld::add_body(Entity owner, const BodyDesc& d) {
     b.skip_static = d.skip_static_pairs;
 
     btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, nullptr);
-    b.rb = std::make_unique<btRigidBody>(info);
+    if (b.rb) {
+        // The slot's last Bullet body, out of the world since it went: the new one is made in its place.
+        b.rb->~btRigidBody();
+        new (b.rb.get()) btRigidBody(info);
+    } else {
+        b.rb = std::make_unique<btRigidBody>(info);
+    }
     b.rb->setUserPointer(&b);
     b.rb->setFlags(b.rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
     b.rb->setFriction(d.friction.coefficient);
@@ -341,8 +349,7 @@ void PhysicsWorld::remove_body(BodyId id) {
     for (std::uint32_t j : std::vector<std::uint32_t>(b->joints)) remove_joint(JointId{j, w.joints[j].generation});
     w.leave_world(*b);
     w.by_owner.erase(b->owner);
-    b->rb.reset();
-    b->offset_shape.reset();
+    b->offset_shape.reset();  // the Bullet body stays for the slot's next one (add_body)
     physics_detail::clear_keeping_room(b->shape);
     b->collider = physics_detail::unset_collider();
     b->alive = false;
