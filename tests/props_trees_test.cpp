@@ -307,6 +307,42 @@ TEST(PropsTrunks, OnlyTheTrunksRoundThePlayerStandInThePhysicsWorld) {
     }
 }
 
+// A trunk the player walked away from goes back to the planted trunks' table: its body's pose
+// and weight go with the body, so trunks coming and going ask for no new tables or room.
+TEST(PropsTrunks, ATrunkPutBackToSleepTakesItsPoseWithItsBody) {
+    test::HeadlessApp app;
+    app.add_plugins(eng::TransformPlugin{}, eng::PhysicsPlugin{});
+    app.init_resource<props::TrunkWake>();
+    eng::World& w = app.world();
+    player::PlayerState player;
+    player.body = w.spawn(eng::Transform::from_xyz(0, 2, 0));
+    w.insert_resource(player);
+    const eng::Entity tree = w.spawn(props::TrunkBody{eng::Collider::cylinder(0.3f, 4.0f)}, eng::Transform::from_xyz(60, 0, 0));
+    app.add_systems(eng::Update, eng::systems<props::wake_near_trunks>());
+    for (int i = 0; i < 4; ++i) app.update();
+    ASSERT_TRUE(w.resource<eng::PhysicsWorld>()->find(tree).valid());
+    ASSERT_NE(w.get<eng::Position>(tree), nullptr);
+
+    w.get_mut<eng::Transform>(*player.body)->translation = {1000, 2, 0};
+    app.update();  // the player's place propagated before the next check
+    w.resource_mut<props::TrunkWake>()->timer = 0.0f;
+    for (int i = 0; i < 4; ++i) app.update();
+    EXPECT_FALSE(w.resource<eng::PhysicsWorld>()->find(tree).valid());
+    EXPECT_EQ(w.get<eng::Collider>(tree), nullptr);
+    EXPECT_EQ(w.get<eng::Position>(tree), nullptr);
+    EXPECT_EQ(w.get<eng::Rotation>(tree), nullptr);
+    EXPECT_EQ(w.get<eng::MassProperties>(tree), nullptr);
+    EXPECT_EQ(w.get<eng::Transform>(tree)->translation, glm::vec3(60, 0, 0));
+
+    // Woken again, its body stands where it stood.
+    w.get_mut<eng::Transform>(*player.body)->translation = {0, 2, 0};
+    app.update();  // the player's place propagated before the next check
+    w.resource_mut<props::TrunkWake>()->timer = 0.0f;
+    for (int i = 0; i < 4; ++i) app.update();
+    ASSERT_NE(w.get<eng::Position>(tree), nullptr);
+    EXPECT_EQ(w.get<eng::Position>(tree)->value, glm::vec3(60, 0, 0));
+}
+
 // Felled trees are saved by id, and a tree is planted only with its id: a crater dug where a
 // tree stood must not drop it, or its felled id goes at the next save and the tree stands
 // again once the crater mends.
