@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "body_state.h"
 #include "engine/log.h"
 #include "engine/physics.h"
 
@@ -651,11 +652,10 @@ void write_body_state(Res<PhysicsWorld> world,
     const PhysicsWorld& pw = *world;
     bodies.each([&](Mut<BodyLink> link, Mut<Position> p, Mut<Rotation> r, Mut<LinearVelocity> v, Mut<AngularVelocity> av) {
         if (link->applied.kind == RigidBody::Static) return;
-        const BodyId id = link->id;
-        const glm::vec3 pos = pw.position(id);
-        const glm::quat rot = pw.rotation(id);
-        const glm::vec3 lin = pw.linear_velocity(id);
-        const glm::vec3 ang = pw.angular_velocity(id);
+        // Looked up once, its pose worked out once, for all four.
+        const BodyState state = body_state(pw, link->id);
+        const glm::vec3 pos = state.position, lin = state.linear_velocity, ang = state.angular_velocity;
+        const glm::quat rot = state.rotation;
         if (p->value != pos) p.write().value = pos;
         if (r->value != rot) r.write().value = rot;
         if (link->last_position != pos || link->last_rotation != rot || link->last_linear != lin ||
