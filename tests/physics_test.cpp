@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <iterator>
@@ -14,6 +15,7 @@
 
 #include "engine/log.h"
 #include "engine/physics.h"
+#include "engine/physics/body_state.h"
 #include "engine/physics/capsule_triangle.h"
 #include "engine/physics/fixed_epoch.h"
 #include "engine/physics/shortcuts.h"
@@ -2105,6 +2107,43 @@ TEST(Physics, SolidRaysStartingInCompoundsAnswerAsBulletsContactTest) {
     const std::vector<std::optional<eng::RayHit>> bullets = cast_every_way();
     ASSERT_EQ(bullets.size(), taken.size());
     for (std::size_t i = 0; i < taken.size(); ++i) ASSERT_TRUE(same_ray_hit(taken[i], bullets[i])) << "answer " << i;
+}
+
+// A body's state read at once is what the four reads answer, to the bit: moving, tumbling,
+// asleep, with its centre of mass off its origin, kinematic, static, and gone.
+TEST(Physics, BodyStateReadsAsPositionRotationAndVelocities) {
+    PhysicsWorld w;
+    ground(w);
+    const glm::quat tilted = glm::angleAxis(0.7f, glm::normalize(glm::vec3(0.3f, 1.0f, 0.2f)));
+    std::vector<eng::BodyId> ids;
+    for (int i = 0; i < 6; ++i) {
+        BodyDesc d = body(i == 4 ? RigidBody::Kinematic : i == 5 ? RigidBody::Static : RigidBody::Dynamic,
+                          Collider::cuboid(0.8f, 0.5f, 1.2f), {float(i) * 2.0f - 5.0f, 1.5f + 0.5f * float(i), 0.0f});
+        d.rotation = tilted;
+        if (i % 2 == 1) d.center_of_mass = glm::vec3(0.2f, -0.1f, 0.3f);
+        d.linear_velocity = {0.5f * float(i), 1.0f, -0.3f};
+        d.angular_velocity = {0.4f, -0.2f * float(i), 0.9f};
+        ids.push_back(w.add_body(E(1 + std::uint32_t(i)), d));
+    }
+    const eng::BodyId gone = ids[2];
+    const auto same = [&](int step) {
+        for (const eng::BodyId id : ids) {
+            const eng::BodyState s = eng::body_state(w, id);
+            const glm::vec3 p = w.position(id), v = w.linear_velocity(id), a = w.angular_velocity(id);
+            const glm::quat q = w.rotation(id);
+            EXPECT_EQ(std::memcmp(&s.position, &p, sizeof p), 0) << "body " << id.index << ", step " << step;
+            EXPECT_EQ(std::memcmp(&s.rotation, &q, sizeof q), 0) << "body " << id.index << ", step " << step;
+            EXPECT_EQ(std::memcmp(&s.linear_velocity, &v, sizeof v), 0) << "body " << id.index << ", step " << step;
+            EXPECT_EQ(std::memcmp(&s.angular_velocity, &a, sizeof a), 0) << "body " << id.index << ", step " << step;
+        }
+    };
+    for (int step = 0; step < 240; ++step) {
+        if (step % 40 == 0) same(step);
+        if (step == 120) w.remove_body(gone);
+        w.step(kStep, kSubsteps);
+    }
+    same(240);
+    EXPECT_TRUE(w.is_sleeping(ids[0])) << "one should have come to rest";
 }
 
 // Each shortcut the world takes must step exactly as Bullet's own way would: the same motion and

@@ -489,14 +489,19 @@ public:
                           btManifoldResult* out) override {
         const btCollisionObjectWrapper* convex = swapped_ ? b : a;
         const btCollisionObjectWrapper* mesh = swapped_ ? a : b;
-        if (!manifold_ || !convex->getCollisionShape()->isConvex() || !mesh->getCollisionShape()->isConcave())
+        // A building's mesh is met by a dozen bodies every substep and read by none of them
+        // otherwise: what this pass asks of it is kept from the first.
+        const btCollisionShape* mesh_shape = mesh->getCollisionShape();
+        const bool known = mesh_shape == shape_;
+        if (!manifold_ || !convex->getCollisionShape()->isConvex() || (!known && !mesh_shape->isConcave()))
             return btConvexConcaveCollisionAlgorithm::processCollision(a, b, info, out);
-        const auto* shape = static_cast<const btConcaveShape*>(mesh->getCollisionShape());
+        const auto* shape = static_cast<const btConcaveShape*>(mesh_shape);
+        const btScalar margin = known ? margin_ : shape->getMargin();
         // Bullet's box for the walk, a little wider: its margins, and the manifold's reach besides.
         btVector3 lo, hi;
         convex->getCollisionShape()->getAabb(mesh->getWorldTransform().inverseTimes(convex->getWorldTransform()), lo, hi);
         constexpr btScalar kSlack = 1e-3f;
-        const btScalar extra = shape->getMargin() + out->m_closestPointDistanceThreshold +
+        const btScalar extra = margin + out->m_closestPointDistanceThreshold +
                                manifold_->getContactBreakingThreshold() + kSlack;
         lo -= btVector3(extra, extra, extra);
         hi += btVector3(extra, extra, extra);
@@ -512,6 +517,7 @@ public:
         // Outside its box: a new one round where the body is now, and whether it holds a triangle.
         constexpr btScalar kRoom = 0.5f;
         shape_ = shape;
+        margin_ = margin;
         lo_ = lo - btVector3(kRoom, kRoom, kRoom);
         hi_ = hi + btVector3(kRoom, kRoom, kRoom);
         AnyTriangle any;
@@ -530,7 +536,13 @@ private:
     const btConcaveShape* shape_ = nullptr;
     btVector3 lo_{0, 0, 0}, hi_{0, 0, 0};  // in the mesh's frame
     bool clear_ = false;                   // no triangle in that box
+    // The mesh's margin, read from its shape once the box is made round it: a building's mesh is
+    // met by a dozen bodies every substep and read by none of them otherwise. A pair's shapes
+    // stay while it lasts (a body's new shape comes with new pairs).
+    btScalar margin_ = 0.0f;
 };
+// Bullet's pooled blocks must hold ours, or they give way to Bullet's own.
+static_assert(sizeof(ClearMeshAlgorithm) <= sizeof(btCompoundCompoundCollisionAlgorithm));
 
 // A capsule on a field: Bullet's convex-concave algorithm but for its triangles, met in
 // closed form. Idle walkers and resting bodies stand on the ground in their thousands.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "body_state.h"
 #include "engine/log.h"
 #include "engine/physics.h"
 
@@ -530,13 +531,14 @@ void push_settings(ResMut<PhysicsWorld> world, Res<PhysicsTransformConfig> confi
         if (auto body = bodies.get(e)) std::apply(push, *body);
 }
 
-// Only root bodies: a body's global transform is its own transform.
-void propagate_body_transforms(Res<PhysicsTransformConfig> config,
-                               Query<Ref<Transform>, Mut<GlobalTransform>, With<BodyLink>, Without<ChildOf>> bodies) {
+// Only root bodies: a body's global transform is its own transform. The tables of the town's
+// thousands of static bodies, none of whose transforms changed, are passed over whole.
+void propagate_body_transforms(
+    Res<PhysicsTransformConfig> config,
+    Query<const Transform&, Mut<GlobalTransform>, With<BodyLink>, Without<ChildOf>, Changed<Transform>> bodies) {
     if (!config->propagate_before_step) return;
-    bodies.each([](Ref<Transform> t, Mut<GlobalTransform> g) {
-        if (!t.is_changed()) return;
-        const glm::mat4 m = t->matrix();
+    bodies.each([](const Transform& t, Mut<GlobalTransform> g) {
+        const glm::mat4 m = t.matrix();
         if (g->m != m) g.write().m = m;
     });
 }
@@ -573,13 +575,23 @@ void push_pose(PhysicsWorld& pw, Mut<BodyLink>& link, Mut<Position>& p, Mut<Rota
     }
 }
 
-// Only what was written since the last pass can differ from what the body has.
+// Whether any entity `changed` holds came: its tables whose column changed nowhere are passed over whole.
+template <typename Q>
+bool any(Q& changed) {
+    return !(changed.begin() == changed.end());
+}
+
+// Only what was written since the last pass can differ from what the body has. A town's static
+// bodies are walked only when one of them was moved.
 void push_body_state(ResMut<PhysicsWorld> world, Query<Mut<BodyLink>, Mut<Position>, Mut<Rotation>, Without<LinearVelocity>> fixed,
-                     Query<Mut<BodyLink>, Mut<Position>, Mut<Rotation>, Mut<LinearVelocity>, Mut<AngularVelocity>> moving) {
+                     Query<Mut<BodyLink>, Mut<Position>, Mut<Rotation>, Mut<LinearVelocity>, Mut<AngularVelocity>> moving,
+                     Query<Entity, With<BodyLink>, Without<LinearVelocity>, Changed<Position>> fixed_moved,
+                     Query<Entity, With<BodyLink>, Without<LinearVelocity>, Changed<Rotation>> fixed_turned) {
     PhysicsWorld& pw = *world;
-    fixed.each([&](Mut<BodyLink> link, Mut<Position> p, Mut<Rotation> r) {
-        if (p.is_changed() || r.is_changed()) push_pose(pw, link, p, r);
-    });
+    if (any(fixed_moved) || any(fixed_turned))
+        fixed.each([&](Mut<BodyLink> link, Mut<Position> p, Mut<Rotation> r) {
+            if (p.is_changed() || r.is_changed()) push_pose(pw, link, p, r);
+        });
     moving.each([&](Mut<BodyLink> link, Mut<Position> p, Mut<Rotation> r, Mut<LinearVelocity> v, Mut<AngularVelocity> av) {
         if (!p.is_changed() && !r.is_changed() && !v.is_changed() && !av.is_changed()) return;
         push_pose(pw, link, p, r);
@@ -660,11 +672,10 @@ void write_body_state(Res<PhysicsWorld> world,
     const PhysicsWorld& pw = *world;
     bodies.each([&](Mut<BodyLink> link, Mut<Position> p, Mut<Rotation> r, Mut<LinearVelocity> v, Mut<AngularVelocity> av) {
         if (link->applied.kind == RigidBody::Static) return;
-        const BodyId id = link->id;
-        const glm::vec3 pos = pw.position(id);
-        const glm::quat rot = pw.rotation(id);
-        const glm::vec3 lin = pw.linear_velocity(id);
-        const glm::vec3 ang = pw.angular_velocity(id);
+        // Looked up once, its pose worked out once, for all four.
+        const BodyState state = body_state(pw, link->id);
+        const glm::vec3 pos = state.position, lin = state.linear_velocity, ang = state.angular_velocity;
+        const glm::quat rot = state.rotation;
         if (p->value != pos) p.write().value = pos;
         if (r->value != rot) r.write().value = rot;
         if (link->last_position != pos || link->last_rotation != rot || link->last_linear != lin ||
@@ -711,11 +722,17 @@ void mark_sleeping(Res<PhysicsWorld> world, Query<Entity, Mut<BodyLink>, With<Li
 }
 
 // Bodies whose Position or Rotation nobody wrote since the last pass are where their transforms say.
-void position_to_transform(Res<PhysicsTransformConfig> config,
-                           Query<Mut<BodyLink>, Ref<Position>, Ref<Rotation>, Mut<Transform>, const ChildOf*> bodies,
-                           Query<const GlobalTransform&, Without<BodyLink>> parents) {
+// Each body's copy stands alone, so the moving ones go first, and the town's static ones only when
+// one of them was moved.
+void position_to_transform(
+    Res<PhysicsTransformConfig> config,
+    Query<Mut<BodyLink>, Ref<Position>, Ref<Rotation>, Mut<Transform>, const ChildOf*, With<LinearVelocity>> moving,
+    Query<Mut<BodyLink>, Ref<Position>, Ref<Rotation>, Mut<Transform>, const ChildOf*, Without<LinearVelocity>> fixed,
+    Query<Entity, With<BodyLink>, With<Transform>, Without<LinearVelocity>, Changed<Position>> fixed_moved,
+    Query<Entity, With<BodyLink>, With<Transform>, Without<LinearVelocity>, Changed<Rotation>> fixed_turned,
+    Query<const GlobalTransform&, Without<BodyLink>> parents) {
     if (!config->body_to_transform) return;
-    bodies.each([&](Mut<BodyLink> link, Ref<Position> p, Ref<Rotation> r, Mut<Transform> t, const ChildOf* parent) {
+    const auto copy = [&](Mut<BodyLink> link, Ref<Position> p, Ref<Rotation> r, Mut<Transform> t, const ChildOf* parent) {
         if (!p.is_changed() && !r.is_changed()) return;
         glm::vec3 at = p->value;
         glm::quat turn = r->value;
@@ -737,7 +754,9 @@ void position_to_transform(Res<PhysicsTransformConfig> config,
             link.write().last_translation = at;
             link.write().last_turn = turn;
         }
-    });
+    };
+    moving.each(copy);
+    if (any(fixed_moved) || any(fixed_turned)) fixed.each(copy);
 }
 
 void start_interpolation(Query<Entity, const Position&, const Rotation&, With<TransformInterpolation>,

@@ -6,9 +6,12 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
+#include "body_state.h"
 #include "engine/log.h"
 #include "world_internal.h"
 
@@ -619,6 +622,16 @@ void PhysicsWorld::set_sleeping(BodyId id, bool sleeping) {
     } else {
         b->rb->activate(true);
     }
+}
+
+BodyState body_state(const PhysicsWorld& world, BodyId id) {
+    // The world holds its parts alone, so it stands where they do: read without a member of its own.
+    static_assert(std::is_standard_layout_v<PhysicsWorld>);
+    const Body* b = reinterpret_cast<const std::unique_ptr<PhysicsWorld::Impl>&>(world)->get(id);
+    if (!b) return BodyState{};
+    const btTransform origin = b->origin_transform();
+    return BodyState{to_glm(origin.getOrigin()), to_glm(origin.getRotation()), to_glm(b->rb->getLinearVelocity()),
+                     to_glm(b->rb->getAngularVelocity())};
 }
 
 glm::vec3 PhysicsWorld::position(BodyId id) const {
