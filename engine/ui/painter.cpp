@@ -115,29 +115,35 @@ float erf_approx(float x) {
     return sign(x) * y;
 }
 
-// The gradient whose header is at `at`, in premultiplied sRGB.
+// The gradient whose header is at `at`, in premultiplied sRGB. The stop pair is found first and
+// mixed once: a software GL runs a loop's whole body for every pixel of its block.
 vec4 gradient(int at, vec2 p) {
     vec4 head = texelFetch(u_records, at);
     float t = head.xy == vec2(0.0) ? length(p) / max(head.z, 0.0001) : dot(p, head.xy) / max(head.z, 0.0001) + 0.5;
     int n = int(head.w);
-    vec4 first = texelFetch(u_records, at + 1);
-    if (n <= 1 || t <= texelFetch(u_records, at + 2).x) return vec4(first.rgb * first.a, first.a);
-    for (int i = 0; i < 7; ++i) {
-        if (i + 1 >= n) break;
-        vec4 sa = texelFetch(u_records, at + 2 + 2 * i);
-        vec4 sb = texelFetch(u_records, at + 4 + 2 * i);
-        if (t <= sb.x) {
-            float f = sb.x > sa.x ? (t - sa.x) / (sb.x - sa.x) : 1.0;
-            float h = clamp(sa.y, 0.001, 0.999);
-            // A hint midway bends nothing.
-            if (h != 0.5) f = pow(f, log(0.5) / log(h));
-            vec4 ca = texelFetch(u_records, at + 1 + 2 * i), cb = texelFetch(u_records, at + 3 + 2 * i);
-            // Premultiplied in sRGB, as CSS mixes.
-            return mix(vec4(ca.rgb * ca.a, ca.a), vec4(cb.rgb * cb.a, cb.a), f);
-        }
+    if (n <= 1 || t <= texelFetch(u_records, at + 2).x) {
+        vec4 first = texelFetch(u_records, at + 1);
+        return vec4(first.rgb * first.a, first.a);
     }
-    vec4 last = texelFetch(u_records, at + 1 + 2 * (n - 1));
-    return vec4(last.rgb * last.a, last.a);
+    int pair = -1;
+    for (int i = 0; i + 1 < min(n, 8); ++i)
+        if (t <= texelFetch(u_records, at + 4 + 2 * i).x) {
+            pair = i;
+            break;
+        }
+    if (pair < 0) {
+        vec4 last = texelFetch(u_records, at + 1 + 2 * (n - 1));
+        return vec4(last.rgb * last.a, last.a);
+    }
+    vec4 sa = texelFetch(u_records, at + 2 + 2 * pair);
+    vec4 sb = texelFetch(u_records, at + 4 + 2 * pair);
+    float f = sb.x > sa.x ? (t - sa.x) / (sb.x - sa.x) : 1.0;
+    float h = clamp(sa.y, 0.001, 0.999);
+    // A hint midway bends nothing.
+    if (h != 0.5) f = pow(f, log(0.5) / log(h));
+    vec4 ca = texelFetch(u_records, at + 1 + 2 * pair), cb = texelFetch(u_records, at + 3 + 2 * pair);
+    // Premultiplied in sRGB, as CSS mixes.
+    return mix(vec4(ca.rgb * ca.a, ca.a), vec4(cb.rgb * cb.a, cb.a), f);
 }
 int next_gradient(int at) { return at + 1 + 2 * int(texelFetch(u_records, at).w); }
 vec4 premul_from_srgb_premul(vec4 c) {
@@ -157,6 +163,11 @@ void main() {
     float blur = flags.x;
     int fill_gradients = int(flags.y);
     int border_gradient = int(flags.z);
+#if (MODES & 23) != 0
+    // The distance to the shape's rounded box, which boxes, shadows, outlines and images all take:
+    // a software GL works out every branch of the modes a program draws, so it is found once.
+    float box_d = round_box(p, v_half, radii);
+#endif
 #if (MODES & 8) != 0
     if (v_mode == 3) {
         float a = texture(u_atlas, v_local_uv.zw).a;
@@ -177,7 +188,7 @@ void main() {
 #endif
 #if (MODES & 16) != 0
     if (v_mode == 4) {
-        float coverage = clamp(0.5 - round_box(p, v_half, radii), 0.0, 1.0);
+        float coverage = clamp(0.5 - box_d, 0.0, 1.0);
         vec2 t = clamp(p / max(v_half * 2.0, vec2(0.0001)) + 0.5, 0.0, 1.0);
         vec4 uv_rect = texelFetch(u_records, v_record + 7);  // the image's part: min u, min v, max u, max v
         vec4 texel = texture(u_image, mix(uv_rect.xy, uv_rect.zw, t));
@@ -188,7 +199,7 @@ void main() {
 #endif
 #if (MODES & 2) != 0
     if (v_mode == 1) {
-        float d = round_box(p, v_half, radii);
+        float d = box_d;
         float a = blur > 0.0 ? 0.5 * (1.0 - erf_approx(d / (blur * 0.5 * 1.41421356)))
                                : clamp(0.5 - d, 0.0, 1.0);
         c = own_colour(v_color.a * a);
@@ -197,14 +208,14 @@ void main() {
 #if (MODES & 4) != 0
     if (v_mode == 2) {
         float w = border.x;
-        float outer = clamp(0.5 - round_box(p, v_half, radii), 0.0, 1.0);
+        float outer = clamp(0.5 - box_d, 0.0, 1.0);
         float inner = clamp(0.5 + round_box(p, v_half - w, max(radii - w, 0.0)), 0.0, 1.0);
         c = own_colour(v_color.a * outer * inner);
     } else
 #endif
     {
 #if (MODES & 1) != 0
-        float coverage = clamp(0.5 - round_box(p, v_half, radii), 0.0, 1.0);
+        float coverage = clamp(0.5 - box_d, 0.0, 1.0);
         if (coverage <= 0.0) discard;
         vec2 inner_min = -v_half + border.xy;
         vec2 inner_max = v_half - border.zw;
@@ -216,33 +227,31 @@ void main() {
         if (border == vec4(0.0)) in_border = 0.0;
 
         vec4 fill = own_colour(v_color.a);
-#if (MODES & 32) != 0
-        int at = v_record + 8;
-        for (int g = 0; g < 2; ++g)
-            if (g < fill_gradients) {
-                fill = over(premul_from_srgb_premul(gradient(at, p)), fill);
-                at = next_gradient(at);
-            }
-#endif
-
         vec4 edge = vec4(0.0);
-        if (in_border > 0.0) {
+        bool side_colour = in_border > 0.0;
 #if (MODES & 32) != 0
-            if (border_gradient != 0) {
-                edge = premul_from_srgb_premul(gradient(at, p));
-            } else
+        // The fills' gradients and the border's in one loop of as many turns as the pixel needs:
+        // a software GL works out a loop's body once a turn, and a plain box's pixels take none.
+        int at = v_record + 8;
+        int gradients = fill_gradients + (side_colour && border_gradient != 0 ? 1 : 0);
+        for (int g = 0; g < gradients; ++g) {
+            vec4 layer = premul_from_srgb_premul(gradient(at, p));
+            if (g < fill_gradients) fill = over(layer, fill);
+            else edge = layer;
+            at = next_gradient(at);
+        }
+        side_colour = side_colour && border_gradient == 0;
 #endif
-            {
-                // The side whose border the pixel lies deepest in.
-                vec4 excess = vec4(inner_min.x - p.x, inner_min.y - p.y, p.x - inner_max.x, p.y - inner_max.y) /
-                              max(border, vec4(0.0001));
-                int side = 0;
-                float best = excess.x;
-                if (excess.y > best) { best = excess.y; side = 1; }
-                if (excess.z > best) { best = excess.z; side = 2; }
-                if (excess.w > best) { best = excess.w; side = 3; }
-                edge = premul(texelFetch(u_records, v_record + 2 + side));
-            }
+        if (side_colour) {
+            // The side whose border the pixel lies deepest in.
+            vec4 excess = vec4(inner_min.x - p.x, inner_min.y - p.y, p.x - inner_max.x, p.y - inner_max.y) /
+                          max(border, vec4(0.0001));
+            int side = 0;
+            float best = excess.x;
+            if (excess.y > best) { best = excess.y; side = 1; }
+            if (excess.z > best) { best = excess.z; side = 2; }
+            if (excess.w > best) { best = excess.w; side = 3; }
+            edge = premul(texelFetch(u_records, v_record + 2 + side));
         }
         c = mix(fill, edge, in_border) * coverage;
         // Nothing to blend: a vignette's clear middle, say.
