@@ -75,7 +75,9 @@ void main() {
 )";
 
 // Colours arrive as straight sRGB; layers are combined premultiplied and linear. MODES holds a
-// bit for each mode (1 << v_mode) that the program draws, and bit 32 when a box of its has gradients.
+// bit for each mode (1 << v_mode) that the program draws, and for its boxes: 32 when one has
+// gradients, 128 when one has a border, 256 when one has a border of plain colours, 512 when a
+// gradient's hint is not midway.
 const char* batch_fragment_body = R"(
 in vec4 v_local_uv;
 flat in vec4 v_shape;  // half size, record, mode: 0 box, 1 shadow, 2 outline, 3 text, 4 image, 6 copied image
@@ -139,9 +141,11 @@ vec4 gradient(int at, vec2 p) {
     vec4 sa = texelFetch(u_records, at + 2 + 2 * pair);
     vec4 sb = texelFetch(u_records, at + 4 + 2 * pair);
     float f = sb.x > sa.x ? (t - sa.x) / (sb.x - sa.x) : 1.0;
+#if (MODES & 512) != 0
     float h = clamp(sa.y, 0.001, 0.999);
     // A hint midway bends nothing.
     if (h != 0.5) f = pow(f, log(0.5) / log(h));
+#endif
     vec4 ca = texelFetch(u_records, at + 1 + 2 * pair), cb = texelFetch(u_records, at + 3 + 2 * pair);
     // Premultiplied in sRGB, as CSS mixes.
     return mix(vec4(ca.rgb * ca.a, ca.a), vec4(cb.rgb * cb.a, cb.a), f);
@@ -218,14 +222,18 @@ void main() {
 #if (MODES & 1) != 0
         float coverage = clamp(0.5 - box_d, 0.0, 1.0);
         if (coverage <= 0.0) discard;
+        // A program whose boxes have no borders, or no borders of plain colours, leaves that work out.
+        float in_border = 0.0;
+#if (MODES & 384) != 0
         vec2 inner_min = -v_half + border.xy;
         vec2 inner_max = v_half - border.zw;
         vec2 inner_half = max((inner_max - inner_min) * 0.5, 0.0);
         vec2 inner_center = (inner_min + inner_max) * 0.5;
         vec4 inner_r = max(radii - vec4(max(border.x, border.y), max(border.z, border.y),
                                           max(border.z, border.w), max(border.x, border.w)), 0.0);
-        float in_border = clamp(0.5 + round_box(p - inner_center, inner_half, inner_r), 0.0, 1.0);
+        in_border = clamp(0.5 + round_box(p - inner_center, inner_half, inner_r), 0.0, 1.0);
         if (border == vec4(0.0)) in_border = 0.0;
+#endif
 
         vec4 fill = own_colour(v_color.a);
         vec4 edge = vec4(0.0);
@@ -243,6 +251,7 @@ void main() {
         }
         side_colour = side_colour && border_gradient == 0;
 #endif
+#if (MODES & 256) != 0
         if (side_colour) {
             // The side whose border the pixel lies deepest in.
             vec4 excess = vec4(inner_min.x - p.x, inner_min.y - p.y, p.x - inner_max.x, p.y - inner_max.y) /
@@ -254,6 +263,7 @@ void main() {
             if (excess.w > best) { best = excess.w; side = 3; }
             edge = premul(texelFetch(u_records, v_record + 5 + side));
         }
+#endif
         c = mix(fill, edge, in_border) * coverage;
         // Nothing to blend: a vignette's clear middle, say.
         if (c == vec4(0.0)) discard;
@@ -266,8 +276,8 @@ void main() {
 
 // Each program draws only the modes of its runs: a software GL runs every branch of a shader
 // for every pixel, so a picture covering the window would pay for gradients and blurs too.
-constexpr unsigned all_modes = 127;
-constexpr unsigned gradient_bit = 32;
+constexpr unsigned all_modes = 1023;
+constexpr unsigned gradient_bit = 32, bordered_bit = 128, plain_border_bit = 256, hinted_bit = 512;
 constexpr int copy_mode = 6;
 
 std::string batch_fragment(unsigned modes) {
@@ -484,6 +494,23 @@ private:
     }
     std::array<std::uint64_t, 2 * rows> bits_{};
 };
+
+// What of the box code a box needs beyond its fill.
+unsigned box_modes(const UiShape& s) {
+    unsigned modes = 0;
+    const std::size_t fills = std::min<std::size_t>(s.fill_gradients.size(), max_fill_gradients);
+    const auto hinted = [](const ResolvedGradient& g) {
+        const std::size_t n = std::min<std::size_t>(g.stops.size(), max_stops);
+        return std::any_of(g.stops.begin(), g.stops.begin() + std::ptrdiff_t(n),
+                           [](const ResolvedGradient::Stop& st) { return std::clamp(st.hint, 0.001f, 0.999f) != 0.5f; });
+    };
+    if (fills > 0 || s.border_gradient) modes |= gradient_bit;
+    if (std::any_of(s.fill_gradients.begin(), s.fill_gradients.begin() + std::ptrdiff_t(fills), hinted) ||
+        (s.border_gradient && hinted(*s.border_gradient)))
+        modes |= hinted_bit;
+    if (s.border != glm::vec4(0.0f)) modes |= s.border_gradient ? bordered_bit : bordered_bit | plain_border_bit;
+    return modes;
+}
 
 bool same_material(const UiMaterial& a, const UiMaterial& b) {
     return &a == &b || (a.source == b.source && a.params == b.params && a.textures == b.textures);
@@ -1163,7 +1190,7 @@ bool UiPainter::Gl::add_shape(const UiShape& s, const Rect& clip, GlyphAtlas& gl
     }
     const Cells::Span cells = Cells::span(glm::max(lo, clip.min), glm::min(hi, clip.max), target);
     unsigned modes = 1u << unsigned(shape_mode(s.kind));
-    if (s.kind == UiShape::Kind::Box && (!s.fill_gradients.empty() || s.border_gradient)) modes |= gradient_bit;
+    if (s.kind == UiShape::Kind::Box) modes |= box_modes(s);
     Run& run = run_for(material ? s.material.get() : nullptr, texture, copied, cells);
     // Every run's list, and the one it swaps with once sent, grows at once to twice the widest any
     // run has needed: the runs' shares of the shapes shift from frame to frame, and a run that
