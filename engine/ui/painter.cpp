@@ -237,32 +237,40 @@ void main() {
 
         vec4 fill = own_colour(v_color.a);
         vec4 edge = vec4(0.0);
-        bool side_colour = in_border > 0.0;
+#if (MODES & 256) != 0
+        // The side whose border the pixel lies deepest in.
+        vec4 excess = vec4(inner_min.x - p.x, inner_min.y - p.y, p.x - inner_max.x, p.y - inner_max.y) /
+                      max(border, vec4(0.0001));
+        int side = 0;
+        float best = excess.x;
+        if (excess.y > best) { best = excess.y; side = 1; }
+        if (excess.z > best) { best = excess.z; side = 2; }
+        if (excess.w > best) { best = excess.w; side = 3; }
+#endif
 #if (MODES & 32) != 0
-        // The fills' gradients and the border's in one loop of as many turns as the pixel needs:
-        // a software GL works out a loop's body once a turn, and a plain box's pixels take none.
+        // The fills' gradients and then the border's colour, from its gradient or its side, in one
+        // loop of as many turns as the pixel needs: a software GL works out a loop's body once a
+        // turn, and a plain box's pixels take none.
         int at = v_record + 11;
-        int gradients = fill_gradients + (side_colour && border_gradient != 0 ? 1 : 0);
-        for (int g = 0; g < gradients; ++g) {
-            vec4 layer = premul_from_srgb_premul(gradient(at, p));
+        int layers = fill_gradients + (in_border > 0.0 ? 1 : 0);
+        for (int g = 0; g < layers; ++g) {
+            vec4 straight;  // sRGB, straight alpha
+#if (MODES & 256) != 0
+            if (g >= fill_gradients && border_gradient == 0) {
+                straight = texelFetch(u_records, v_record + 5 + side);
+            } else
+#endif
+            {
+                vec4 mixed = gradient(at, p);
+                straight = vec4(mixed.rgb / mixed.a, mixed.a);
+            }
+            vec4 layer = straight.a <= 0.0 ? vec4(0.0) : vec4(to_linear(straight.rgb) * straight.a, straight.a);
             if (g < fill_gradients) fill = over(layer, fill);
             else edge = layer;
             at = next_gradient(at);
         }
-        side_colour = side_colour && border_gradient == 0;
-#endif
-#if (MODES & 256) != 0
-        if (side_colour) {
-            // The side whose border the pixel lies deepest in.
-            vec4 excess = vec4(inner_min.x - p.x, inner_min.y - p.y, p.x - inner_max.x, p.y - inner_max.y) /
-                          max(border, vec4(0.0001));
-            int side = 0;
-            float best = excess.x;
-            if (excess.y > best) { best = excess.y; side = 1; }
-            if (excess.z > best) { best = excess.z; side = 2; }
-            if (excess.w > best) { best = excess.w; side = 3; }
-            edge = premul(texelFetch(u_records, v_record + 5 + side));
-        }
+#elif (MODES & 256) != 0
+        if (in_border > 0.0) edge = premul(texelFetch(u_records, v_record + 5 + side));
 #endif
         c = mix(fill, edge, in_border) * coverage;
         // Nothing to blend: a vignette's clear middle, say.
