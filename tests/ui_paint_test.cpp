@@ -121,6 +121,56 @@ TEST_F(UiPaintGl, RoundedBorderedShadowedPanelOverAGradient) {
     EXPECT_EQ(at(150, 60), glm::ivec4(0, 204, 0, 255));
 }
 
+// Each program leaves out the box work none of its boxes need: a hint, a gradient's border and a
+// plain border each still show, the plain one drawn with the others and then alone.
+TEST_F(UiPaintGl, AHintBendsItsGradientAndGradientAndPlainBordersShow) {
+    test::HeadlessApp app;
+    add_ui(app);
+    eng::World& world = app.world();
+    const auto box = [](float left, float top, float border = 0.0f) {
+        Node n;
+        n.position_type = PositionType::Absolute;
+        n.left = Val::px(left);
+        n.top = Val::px(top);
+        n.width = Val::px(90);
+        n.height = Val::px(60);
+        n.border = UiRect::all(Val::px(border));
+        return n;
+    };
+    const auto black_to_white = [](float hint) {
+        return BackgroundGradient{{LinearGradient{1.5707963f, {ColorStop{{0, 0, 0, 1}, Auto, hint}, ColorStop{{1, 1, 1, 1}}}}}};
+    };
+    const eng::Entity even = world.spawn(box(0, 0), black_to_white(0.5f));
+    const eng::Entity hinted = world.spawn(box(100, 0), black_to_white(0.2f));
+    const eng::Entity ringed = world.spawn(box(0, 80, 4), BackgroundColor{{0, 0, 1, 1}},
+                                           BorderGradient{{LinearGradient{0.0f, {ColorStop{{1, 0, 0, 1}}, ColorStop{{1, 0, 0, 1}}}}}});
+    GlyphAtlas atlas;
+    auto painter = UiPainter::create();
+    ASSERT_TRUE(painter);
+    const auto draw = [&] {
+        app.update();
+        glClear(GL_COLOR_BUFFER_BIT);
+        painter->draw(collect_shapes(world), atlas, {w, h}, true);
+        ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    };
+    struct Case { int x, y; glm::ivec4 expect; const char* what; };
+    const auto expect = [&](std::initializer_list<Case> cases) {
+        for (const Case& c : cases) EXPECT_EQ(at(c.x, c.y), c.expect) << c.what;
+    };
+    draw();
+    // Half way along, the even gradient lies half way in sRGB; the hint at a fifth has it
+    // three quarters of the way to white there.
+    EXPECT_NEAR(at(45, 30).r, 128, 6);
+    EXPECT_NEAR(at(145, 30).r, 189, 8);
+    expect({{45, 81, {255, 0, 0, 255}, "the gradient border"}, {45, 110, {0, 0, 255, 255}, "its fill"}});
+    world.spawn(box(100, 80, 4), BackgroundColor{{0, 0, 1, 1}}, BorderColor::all({0, 1, 0, 1}));
+    draw();
+    expect({{145, 81, {0, 255, 0, 255}, "the plain border beside gradients"}, {45, 81, {255, 0, 0, 255}, "the gradient border"}});
+    for (const eng::Entity e : {even, hinted, ringed}) world.despawn(e);
+    draw();
+    expect({{145, 81, {0, 255, 0, 255}, "the plain border alone"}, {145, 110, {0, 0, 255, 255}, "its fill"}});
+}
+
 TEST_F(UiPaintGl, ARadialGradientIsClearInTheMiddleAndFullAtTheCorners) {
     test::HeadlessApp app;
     add_ui(app);

@@ -23,22 +23,21 @@ namespace {
 constexpr int max_stops = 8;  // per gradient
 constexpr int max_fill_gradients = 2;
 
-// A run of shapes is one draw call: the vertices carry what every fragment needs (place,
-// colour, clip, mode), and the rest of a shape's look is a record of texels in a buffer
-// texture that its fragments read. The fixed part:
-//   0 radii   1 border widths   2-5 border colours (left, top, right, bottom)
-//   6 blur, fill gradients, border gradient   7 image uv rectangle
+// A run of shapes is one draw call: the vertices carry only their place, their place in the
+// shape (or the atlas) and their shape's record and mode; the rest of a shape's look is its
+// record, texels in a buffer texture that its vertices and fragments read. The fixed part:
+//   0 colour (a material's corner radii)   1 clip   2 half size
+//   3 radii   4 border widths   5-8 border colours (left, top, right, bottom)
+//   9 blur, fill gradients, border gradient   10 image uv rectangle
 // then each gradient (fills first, the border's last): a header (direction, length, stop
 // count; a radial one has no direction and its radius for the length) and two texels a stop
-// (colour; position and hint).
-constexpr int fixed_texels = 8;
+// (colour; position and hint). Text keeps only the first two, a material the first three.
+constexpr int fixed_texels = 11;
+constexpr int text_texels = 2, material_texels = 3;
 
 // The shared vertex stage: vertices arrive placed on the target.
 const char* batch_vertex_source = R"(#version 330 core
-layout(location = 0) in vec4 a_place;  // on the target, then from the shape's centre
-layout(location = 2) in vec4 a_uv_half;
-layout(location = 3) in vec4 a_color;
-layout(location = 4) in vec4 a_clip;
+layout(location = 0) in vec4 a_place;  // on the target, then from the shape's centre (text: in the atlas)
 layout(location = 6) in ivec2 a_shape;  // the first texel of its record, its mode
 uniform vec2 u_target;
 uniform vec2 u_shrink;  // the target's share of the viewport, a power of two
@@ -54,27 +53,31 @@ flat out vec4 v_border;
 flat out vec4 v_flags;
 void main() {
     vec2 a_screen = a_place.xy;
-    v_local_uv = vec4(a_place.zw, a_uv_half.xy);
-    v_shape = vec4(a_uv_half.zw, float(a_shape.x), float(a_shape.y));
+    v_local_uv = a_place.zwzw;
     // The shape's one colour made linear here, not once for each of its pixels.
-    vec3 c = a_color.rgb;
-    v_color = vec4(mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c)), a_color.a);
-    v_clip = a_clip;
-    // Text needs only its colour.
+    vec4 colour = texelFetch(u_records, a_shape.x);
+    vec3 c = colour.rgb;
+    v_color = vec4(mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c)), colour.a);
+    v_clip = texelFetch(u_records, a_shape.x + 1);
+    // Text needs only its colour and clip.
+    v_shape = vec4(0.0, 0.0, float(a_shape.x), float(a_shape.y));
     v_radii = vec4(0.0);
     v_border = vec4(0.0);
     v_flags = vec4(0.0);
     if (a_shape.y != 3) {
-        v_radii = texelFetch(u_records, a_shape.x);
-        v_border = texelFetch(u_records, a_shape.x + 1);
-        v_flags = texelFetch(u_records, a_shape.x + 6);
+        v_shape.xy = texelFetch(u_records, a_shape.x + 2).xy;
+        v_radii = texelFetch(u_records, a_shape.x + 3);
+        v_border = texelFetch(u_records, a_shape.x + 4);
+        v_flags = texelFetch(u_records, a_shape.x + 9);
     }
     gl_Position = vec4(vec2(a_screen.x / u_target.x * 2.0 - 1.0, 1.0 - a_screen.y / u_target.y * 2.0) * u_shrink, 0.0, 1.0);
 }
 )";
 
 // Colours arrive as straight sRGB; layers are combined premultiplied and linear. MODES holds a
-// bit for each mode (1 << v_mode) that the program draws, and bit 32 when a box of its has gradients.
+// bit for each mode (1 << v_mode) that the program draws, and for its boxes: 32 when one has
+// gradients, 128 when one has a border, 256 when one has a border of plain colours, 512 when a
+// gradient's hint is not midway.
 const char* batch_fragment_body = R"(
 in vec4 v_local_uv;
 flat in vec4 v_shape;  // half size, record, mode: 0 box, 1 shadow, 2 outline, 3 text, 4 image, 6 copied image
@@ -115,29 +118,37 @@ float erf_approx(float x) {
     return sign(x) * y;
 }
 
-// The gradient whose header is at `at`, in premultiplied sRGB.
+// The gradient whose header is at `at`, in premultiplied sRGB. The stop pair is found first and
+// mixed once: a software GL runs a loop's whole body for every pixel of its block.
 vec4 gradient(int at, vec2 p) {
     vec4 head = texelFetch(u_records, at);
     float t = head.xy == vec2(0.0) ? length(p) / max(head.z, 0.0001) : dot(p, head.xy) / max(head.z, 0.0001) + 0.5;
     int n = int(head.w);
-    vec4 first = texelFetch(u_records, at + 1);
-    if (n <= 1 || t <= texelFetch(u_records, at + 2).x) return vec4(first.rgb * first.a, first.a);
-    for (int i = 0; i < 7; ++i) {
-        if (i + 1 >= n) break;
-        vec4 sa = texelFetch(u_records, at + 2 + 2 * i);
-        vec4 sb = texelFetch(u_records, at + 4 + 2 * i);
-        if (t <= sb.x) {
-            float f = sb.x > sa.x ? (t - sa.x) / (sb.x - sa.x) : 1.0;
-            float h = clamp(sa.y, 0.001, 0.999);
-            // A hint midway bends nothing.
-            if (h != 0.5) f = pow(f, log(0.5) / log(h));
-            vec4 ca = texelFetch(u_records, at + 1 + 2 * i), cb = texelFetch(u_records, at + 3 + 2 * i);
-            // Premultiplied in sRGB, as CSS mixes.
-            return mix(vec4(ca.rgb * ca.a, ca.a), vec4(cb.rgb * cb.a, cb.a), f);
-        }
+    if (n <= 1 || t <= texelFetch(u_records, at + 2).x) {
+        vec4 first = texelFetch(u_records, at + 1);
+        return vec4(first.rgb * first.a, first.a);
     }
-    vec4 last = texelFetch(u_records, at + 1 + 2 * (n - 1));
-    return vec4(last.rgb * last.a, last.a);
+    int pair = -1;
+    for (int i = 0; i + 1 < min(n, 8); ++i)
+        if (t <= texelFetch(u_records, at + 4 + 2 * i).x) {
+            pair = i;
+            break;
+        }
+    if (pair < 0) {
+        vec4 last = texelFetch(u_records, at + 1 + 2 * (n - 1));
+        return vec4(last.rgb * last.a, last.a);
+    }
+    vec4 sa = texelFetch(u_records, at + 2 + 2 * pair);
+    vec4 sb = texelFetch(u_records, at + 4 + 2 * pair);
+    float f = sb.x > sa.x ? (t - sa.x) / (sb.x - sa.x) : 1.0;
+#if (MODES & 512) != 0
+    float h = clamp(sa.y, 0.001, 0.999);
+    // A hint midway bends nothing.
+    if (h != 0.5) f = pow(f, log(0.5) / log(h));
+#endif
+    vec4 ca = texelFetch(u_records, at + 1 + 2 * pair), cb = texelFetch(u_records, at + 3 + 2 * pair);
+    // Premultiplied in sRGB, as CSS mixes.
+    return mix(vec4(ca.rgb * ca.a, ca.a), vec4(cb.rgb * cb.a, cb.a), f);
 }
 int next_gradient(int at) { return at + 1 + 2 * int(texelFetch(u_records, at).w); }
 vec4 premul_from_srgb_premul(vec4 c) {
@@ -157,6 +168,11 @@ void main() {
     float blur = flags.x;
     int fill_gradients = int(flags.y);
     int border_gradient = int(flags.z);
+#if (MODES & 23) != 0
+    // The distance to the shape's rounded box, which boxes, shadows, outlines and images all take:
+    // a software GL works out every branch of the modes a program draws, so it is found once.
+    float box_d = round_box(p, v_half, radii);
+#endif
 #if (MODES & 8) != 0
     if (v_mode == 3) {
         float a = texture(u_atlas, v_local_uv.zw).a;
@@ -168,7 +184,7 @@ void main() {
         // A picture shown pixel for pixel, its sRGB texels read undecoded: they are already what
         // the target stores, and a full-screen picture pays no powers a pixel.
         vec2 t = clamp(p / max(v_half * 2.0, vec2(0.0001)) + 0.5, 0.0, 1.0);
-        vec4 uv_rect = texelFetch(u_records, v_record + 7);
+        vec4 uv_rect = texelFetch(u_records, v_record + 10);
         vec4 texel = texture(u_image, mix(uv_rect.xy, uv_rect.zw, t));
         float a = texel.a * v_color.a;
         o_color = vec4(texel.rgb * a, a);
@@ -177,9 +193,9 @@ void main() {
 #endif
 #if (MODES & 16) != 0
     if (v_mode == 4) {
-        float coverage = clamp(0.5 - round_box(p, v_half, radii), 0.0, 1.0);
+        float coverage = clamp(0.5 - box_d, 0.0, 1.0);
         vec2 t = clamp(p / max(v_half * 2.0, vec2(0.0001)) + 0.5, 0.0, 1.0);
-        vec4 uv_rect = texelFetch(u_records, v_record + 7);  // the image's part: min u, min v, max u, max v
+        vec4 uv_rect = texelFetch(u_records, v_record + 10);  // the image's part: min u, min v, max u, max v
         vec4 texel = texture(u_image, mix(uv_rect.xy, uv_rect.zw, t));
         vec4 tint = v_color;
         float a = texel.a * tint.a * coverage;
@@ -188,7 +204,7 @@ void main() {
 #endif
 #if (MODES & 2) != 0
     if (v_mode == 1) {
-        float d = round_box(p, v_half, radii);
+        float d = box_d;
         float a = blur > 0.0 ? 0.5 * (1.0 - erf_approx(d / (blur * 0.5 * 1.41421356)))
                                : clamp(0.5 - d, 0.0, 1.0);
         c = own_colour(v_color.a * a);
@@ -197,53 +213,65 @@ void main() {
 #if (MODES & 4) != 0
     if (v_mode == 2) {
         float w = border.x;
-        float outer = clamp(0.5 - round_box(p, v_half, radii), 0.0, 1.0);
+        float outer = clamp(0.5 - box_d, 0.0, 1.0);
         float inner = clamp(0.5 + round_box(p, v_half - w, max(radii - w, 0.0)), 0.0, 1.0);
         c = own_colour(v_color.a * outer * inner);
     } else
 #endif
     {
 #if (MODES & 1) != 0
-        float coverage = clamp(0.5 - round_box(p, v_half, radii), 0.0, 1.0);
+        float coverage = clamp(0.5 - box_d, 0.0, 1.0);
         if (coverage <= 0.0) discard;
+        // A program whose boxes have no borders, or no borders of plain colours, leaves that work out.
+        float in_border = 0.0;
+#if (MODES & 384) != 0
         vec2 inner_min = -v_half + border.xy;
         vec2 inner_max = v_half - border.zw;
         vec2 inner_half = max((inner_max - inner_min) * 0.5, 0.0);
         vec2 inner_center = (inner_min + inner_max) * 0.5;
         vec4 inner_r = max(radii - vec4(max(border.x, border.y), max(border.z, border.y),
                                           max(border.z, border.w), max(border.x, border.w)), 0.0);
-        float in_border = clamp(0.5 + round_box(p - inner_center, inner_half, inner_r), 0.0, 1.0);
+        in_border = clamp(0.5 + round_box(p - inner_center, inner_half, inner_r), 0.0, 1.0);
         if (border == vec4(0.0)) in_border = 0.0;
-
-        vec4 fill = own_colour(v_color.a);
-#if (MODES & 32) != 0
-        int at = v_record + 8;
-        for (int g = 0; g < 2; ++g)
-            if (g < fill_gradients) {
-                fill = over(premul_from_srgb_premul(gradient(at, p)), fill);
-                at = next_gradient(at);
-            }
 #endif
 
+        vec4 fill = own_colour(v_color.a);
         vec4 edge = vec4(0.0);
-        if (in_border > 0.0) {
+#if (MODES & 256) != 0
+        // The side whose border the pixel lies deepest in.
+        vec4 excess = vec4(inner_min.x - p.x, inner_min.y - p.y, p.x - inner_max.x, p.y - inner_max.y) /
+                      max(border, vec4(0.0001));
+        int side = 0;
+        float best = excess.x;
+        if (excess.y > best) { best = excess.y; side = 1; }
+        if (excess.z > best) { best = excess.z; side = 2; }
+        if (excess.w > best) { best = excess.w; side = 3; }
+#endif
 #if (MODES & 32) != 0
-            if (border_gradient != 0) {
-                edge = premul_from_srgb_premul(gradient(at, p));
+        // The fills' gradients and then the border's colour, from its gradient or its side, in one
+        // loop of as many turns as the pixel needs: a software GL works out a loop's body once a
+        // turn, and a plain box's pixels take none.
+        int at = v_record + 11;
+        int layers = fill_gradients + (in_border > 0.0 ? 1 : 0);
+        for (int g = 0; g < layers; ++g) {
+            vec4 straight;  // sRGB, straight alpha
+#if (MODES & 256) != 0
+            if (g >= fill_gradients && border_gradient == 0) {
+                straight = texelFetch(u_records, v_record + 5 + side);
             } else
 #endif
             {
-                // The side whose border the pixel lies deepest in.
-                vec4 excess = vec4(inner_min.x - p.x, inner_min.y - p.y, p.x - inner_max.x, p.y - inner_max.y) /
-                              max(border, vec4(0.0001));
-                int side = 0;
-                float best = excess.x;
-                if (excess.y > best) { best = excess.y; side = 1; }
-                if (excess.z > best) { best = excess.z; side = 2; }
-                if (excess.w > best) { best = excess.w; side = 3; }
-                edge = premul(texelFetch(u_records, v_record + 2 + side));
+                vec4 mixed = gradient(at, p);
+                straight = vec4(mixed.rgb / mixed.a, mixed.a);
             }
+            vec4 layer = straight.a <= 0.0 ? vec4(0.0) : vec4(to_linear(straight.rgb) * straight.a, straight.a);
+            if (g < fill_gradients) fill = over(layer, fill);
+            else edge = layer;
+            at = next_gradient(at);
         }
+#elif (MODES & 256) != 0
+        if (in_border > 0.0) edge = premul(texelFetch(u_records, v_record + 5 + side));
+#endif
         c = mix(fill, edge, in_border) * coverage;
         // Nothing to blend: a vignette's clear middle, say.
         if (c == vec4(0.0)) discard;
@@ -256,23 +284,22 @@ void main() {
 
 // Each program draws only the modes of its runs: a software GL runs every branch of a shader
 // for every pixel, so a picture covering the window would pay for gradients and blurs too.
-constexpr unsigned all_modes = 127;
-constexpr unsigned gradient_bit = 32;
+constexpr unsigned all_modes = 1023;
+constexpr unsigned gradient_bit = 32, bordered_bit = 128, plain_border_bit = 256, hinted_bit = 512;
 constexpr int copy_mode = 6;
 
 std::string batch_fragment(unsigned modes) {
     return "#version 330 core\n#define MODES " + std::to_string(modes) + "\n" + batch_fragment_body;
 }
 
-// A material's quads arrive placed like the others; each carries its own size, corner radii
-// (in the colour's place) and clip, so one draw call takes every quad of a material in a row.
+// A material's quads arrive placed like the others; each one's record holds its own corner radii
+// (in the colour's place), clip and size, so one draw call takes every quad of a material in a row.
 const char* material_vertex_source = R"(#version 330 core
 layout(location = 0) in vec4 a_place;
-layout(location = 2) in vec4 a_uv_half;
-layout(location = 3) in vec4 a_color;
-layout(location = 4) in vec4 a_clip;
+layout(location = 6) in ivec2 a_shape;
 uniform vec2 u_target;
 uniform vec2 u_shrink;  // the target's share of the viewport, a power of two
+uniform samplerBuffer u_records;
 out vec2 v_local;
 flat out vec2 v_half;
 flat out vec4 v_radii;
@@ -280,9 +307,9 @@ flat out vec4 v_clip;
 void main() {
     vec2 a_screen = a_place.xy;
     v_local = a_place.zw;
-    v_half = a_uv_half.zw;
-    v_radii = a_color;
-    v_clip = a_clip;
+    v_radii = texelFetch(u_records, a_shape.x);
+    v_clip = texelFetch(u_records, a_shape.x + 1);
+    v_half = texelFetch(u_records, a_shape.x + 2).xy;
     gl_Position = vec4(vec2(a_screen.x / u_target.x * 2.0 - 1.0, 1.0 - a_screen.y / u_target.y * 2.0) * u_shrink, 0.0, 1.0);
 }
 )";
@@ -326,21 +353,16 @@ void main() {
 )";
 }
 
-// Vertices are placed on the screen here; what the fragments of a shape share rides along
-// so the vertex stage has nothing to look up.
-// The vec2s pair up into vec4 attributes (place and local, uv and half size): a software
-// driver fetches and converts each attribute of each vertex on its own.
+// Vertices are placed on the screen here; what the vertices of a shape share (colour, clip,
+// size) is in its record, read by the vertex stage: a frame writes, compares and sends a third
+// of the bytes, and a software driver fetches two attributes a vertex.
 struct Vertex {
     glm::vec2 screen;
-    glm::vec2 local;  // from the shape's centre, in its own frame
-    glm::vec2 uv;
-    glm::vec2 half;
-    glm::vec4 color;
-    glm::vec4 clip;
-    GLint record;  // the shape's first texel
+    glm::vec2 local;  // from the shape's centre, in its own frame; a glyph's place in the atlas
+    GLint record;     // the shape's first texel
     GLint mode;
 };
-static_assert(sizeof(Vertex) == 18 * 4, "vertices are compared byte for byte");
+static_assert(sizeof(Vertex) == 6 * 4, "vertices are compared byte for byte");
 
 // One quad of a shape: two corners of the shape's frame, their atlas corners, and the four
 // corners on the target, clockwise from the top left.
@@ -362,19 +384,14 @@ struct ShapeVertex {
         const glm::vec2 x0 = c0 * tl.x, x1 = c0 * br.x, y0 = c1 * tl.y, y1 = c1 * br.y;
         return {tl, br, uv0, uv1, {x0 + y0 + c2, x1 + y0 + c2, x1 + y1 + c2, x0 + y1 + c2}};
     }
-    // Its four vertices, written straight onto the end of the run they are drawn from.
-    void append(std::vector<Vertex>& out, const QuadSpec& q) const {
-        const auto corner = [&](glm::vec2 screen, glm::vec2 local, glm::vec2 uv) {
-            Vertex v = common;
-            v.screen = screen;
-            v.local = local;
-            v.uv = uv;
-            out.push_back(v);
-        };
-        corner(q.screen[0], q.tl, q.uv0);
-        corner(q.screen[1], {q.br.x, q.tl.y}, {q.uv1.x, q.uv0.y});
-        corner(q.screen[2], q.br, q.uv1);
-        corner(q.screen[3], {q.tl.x, q.br.y}, {q.uv0.x, q.uv1.y});
+    // Its four vertices, written straight onto the end of the run they are drawn from; a glyph's
+    // carry their atlas corners, as text reads nothing else of its place.
+    void append(std::vector<Vertex>& out, const QuadSpec& q, bool glyph) const {
+        const glm::vec2 a = glyph ? q.uv0 : q.tl, b = glyph ? q.uv1 : q.br;
+        out.push_back({q.screen[0], a, common.record, common.mode});
+        out.push_back({q.screen[1], {b.x, a.y}, common.record, common.mode});
+        out.push_back({q.screen[2], b, common.record, common.mode});
+        out.push_back({q.screen[3], {a.x, b.y}, common.record, common.mode});
     }
 };
 
@@ -390,6 +407,8 @@ std::size_t gradient_texels(const ResolvedGradient& g) {
 
 // How many texels a shape's record takes.
 std::size_t record_texels(const UiShape& s) {
+    if (s.kind == UiShape::Kind::Text) return text_texels;
+    if (s.kind == UiShape::Kind::Material) return material_texels;
     std::size_t n = fixed_texels;
     const std::size_t fills = std::min<std::size_t>(s.fill_gradients.size(), max_fill_gradients);
     for (std::size_t i = 0; i < fills; ++i) n += gradient_texels(s.fill_gradients[i]);
@@ -416,7 +435,13 @@ void push_gradient(std::vector<glm::vec4>& out, const ResolvedGradient& g) {
     }
 }
 
-void push_record(std::vector<glm::vec4>& out, const UiShape& s, glm::vec4 uv_rect) {
+void push_record(std::vector<glm::vec4>& out, const UiShape& s, glm::vec4 clip, glm::vec4 uv_rect) {
+    const bool material = s.kind == UiShape::Kind::Material;
+    out.push_back(material ? s.radii : s.color);
+    out.push_back(clip);
+    if (s.kind == UiShape::Kind::Text) return;
+    out.emplace_back(s.size * 0.5f, 0.0f, 0.0f);
+    if (material) return;
     const std::size_t fills = std::min<std::size_t>(s.fill_gradients.size(), max_fill_gradients);
     out.push_back(s.radii);
     out.push_back(s.border);
@@ -477,6 +502,23 @@ private:
     }
     std::array<std::uint64_t, 2 * rows> bits_{};
 };
+
+// What of the box code a box needs beyond its fill.
+unsigned box_modes(const UiShape& s) {
+    unsigned modes = 0;
+    const std::size_t fills = std::min<std::size_t>(s.fill_gradients.size(), max_fill_gradients);
+    const auto hinted = [](const ResolvedGradient& g) {
+        const std::size_t n = std::min<std::size_t>(g.stops.size(), max_stops);
+        return std::any_of(g.stops.begin(), g.stops.begin() + std::ptrdiff_t(n),
+                           [](const ResolvedGradient::Stop& st) { return std::clamp(st.hint, 0.001f, 0.999f) != 0.5f; });
+    };
+    if (fills > 0 || s.border_gradient) modes |= gradient_bit;
+    if (std::any_of(s.fill_gradients.begin(), s.fill_gradients.begin() + std::ptrdiff_t(fills), hinted) ||
+        (s.border_gradient && hinted(*s.border_gradient)))
+        modes |= hinted_bit;
+    if (s.border != glm::vec4(0.0f)) modes |= s.border_gradient ? bordered_bit : bordered_bit | plain_border_bit;
+    return modes;
+}
 
 bool same_material(const UiMaterial& a, const UiMaterial& b) {
     return &a == &b || (a.source == b.source && a.params == b.params && a.textures == b.textures);
@@ -597,7 +639,7 @@ struct UiPainter::Gl {
     bool draws = true;
     struct MaterialProgram {
         GLuint program = 0;  // 0: did not build (reported once)
-        GLint target, shrink, encode, time, params, textures[4];
+        GLint target, shrink, encode, time, params, records, textures[4];
         bool opaque = false;  // its source says it covers its rounded box whole
     };
     std::unordered_map<std::string, MaterialProgram> materials;
@@ -775,9 +817,6 @@ std::unique_ptr<UiPainter> UiPainter::create() {
             glVertexAttribPointer(at, size, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offset));
         };
         attribute(0, 4, offsetof(Vertex, screen));
-        attribute(2, 4, offsetof(Vertex, uv));
-        attribute(3, 4, offsetof(Vertex, color));
-        attribute(4, 4, offsetof(Vertex, clip));
         glEnableVertexAttribArray(6);
         glVertexAttribIPointer(6, 2, GL_INT, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, record)));
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.quad_indices);
@@ -1049,10 +1088,8 @@ bool UiPainter::Gl::add_shape(const UiShape& s, const Rect& clip, GlyphAtlas& gl
     glm::vec4 uv_rect{0.0f, 0.0f, 1.0f, 1.0f};
     unsigned texture = 0;
     bool copied = false;
-    // A material's quad carries its corner radii where the others carry their colour.
     const bool material = s.kind == UiShape::Kind::Material;
-    ShapeVertex shape{s.transform, {{}, {}, {}, half, material ? s.radii : s.color, glm::vec4(clip.min, clip.max),
-                                    GLint(records.size()), shape_mode(s.kind)}};
+    ShapeVertex shape{s.transform, {{}, {}, GLint(records.size()), shape_mode(s.kind)}};
 
     // Text, shadows and outlines of no alpha leave the target as it is.
     if ((s.kind == UiShape::Kind::Text || s.kind == UiShape::Kind::Shadow || s.kind == UiShape::Kind::Outline) &&
@@ -1124,23 +1161,31 @@ bool UiPainter::Gl::add_shape(const UiShape& s, const Rect& clip, GlyphAtlas& gl
         cut_quad(s.transform, out, Rect{keep_min, keep_max}, hidden);
         if (out.empty()) return false;
     }
-    // Text reads nothing of a record; a shape whose record is the last one's again (a route's
-    // dots) reads that one.
-    // A plain shape is told by its record's fixed part alone, compared before it is written.
+    // A shape whose record is the last one's again (a route's dots, a line of text) reads that one.
+    // A plain box or shadow is told by its record's fixed part alone, compared before it is written.
+    const glm::vec4 clip_texel(clip.min, clip.max);
     const auto plain_as_last = [&] {
-        if (!s.fill_gradients.empty() || s.border_gradient || last_record_texels != fixed_texels ||
-            last_record + fixed_texels != records.size())
+        if (material || s.kind == UiShape::Kind::Text || !s.fill_gradients.empty() || s.border_gradient ||
+            last_record_texels != fixed_texels || last_record + fixed_texels != records.size())
             return false;
-        const std::array<glm::vec4, fixed_texels> mine{s.radii, s.border, s.border_colors[0], s.border_colors[1],
-                                                       s.border_colors[2], s.border_colors[3],
-                                                       glm::vec4(s.blur, 0.0f, 0.0f, 0.0f), uv_rect};
+        const std::array<glm::vec4, fixed_texels> mine{s.color,
+                                                       clip_texel,
+                                                       glm::vec4(half, 0.0f, 0.0f),
+                                                       s.radii,
+                                                       s.border,
+                                                       s.border_colors[0],
+                                                       s.border_colors[1],
+                                                       s.border_colors[2],
+                                                       s.border_colors[3],
+                                                       glm::vec4(s.blur, 0.0f, 0.0f, 0.0f),
+                                                       uv_rect};
         return std::memcmp(&records[last_record], mine.data(), sizeof(mine)) == 0;
     };
-    if (!material && s.kind != UiShape::Kind::Text && plain_as_last()) {
+    if (plain_as_last()) {
         shape.common.record = GLint(last_record);
-    } else if (!material && s.kind != UiShape::Kind::Text) {
+    } else {
         const std::size_t at = records.size();
-        push_record(records, s, uv_rect);
+        push_record(records, s, clip_texel, uv_rect);
         const std::size_t n = records.size() - at;
         if (last_record < at && n == last_record_texels &&
             std::memcmp(&records[last_record], &records[at], n * sizeof(glm::vec4)) == 0) {
@@ -1153,7 +1198,7 @@ bool UiPainter::Gl::add_shape(const UiShape& s, const Rect& clip, GlyphAtlas& gl
     }
     const Cells::Span cells = Cells::span(glm::max(lo, clip.min), glm::min(hi, clip.max), target);
     unsigned modes = 1u << unsigned(shape_mode(s.kind));
-    if (s.kind == UiShape::Kind::Box && (!s.fill_gradients.empty() || s.border_gradient)) modes |= gradient_bit;
+    if (s.kind == UiShape::Kind::Box) modes |= box_modes(s);
     Run& run = run_for(material ? s.material.get() : nullptr, texture, copied, cells);
     // Every run's list, and the one it swaps with once sent, grows at once to twice the widest any
     // run has needed: the runs' shares of the shapes shift from frame to frame, and a run that
@@ -1164,7 +1209,7 @@ bool UiPainter::Gl::add_shape(const UiShape& s, const Rect& clip, GlyphAtlas& gl
         for (std::vector<Vertex>& v : sent_runs) v.reserve(widest_run);
     }
     for (const QuadSpec& q : out) {
-        shape.append(run.vertices, q);
+        shape.append(run.vertices, q, s.kind == UiShape::Kind::Text);
         const glm::vec2 a = glm::min(glm::min(q.screen[0], q.screen[1]), glm::min(q.screen[2], q.screen[3]));
         const glm::vec2 b = glm::max(glm::max(q.screen[0], q.screen[1]), glm::max(q.screen[2], q.screen[3]));
         pixels += double(area(meet({a, b}, {glm::vec2(0.0f), target})));
@@ -1279,6 +1324,7 @@ void UiPainter::Gl::draw_material(const Run& run, glm::uvec2 target_size, bool e
     glUniform2fv(m.shrink, 1, glm::value_ptr(shrink));
     glUniform1i(m.encode, encode_srgb ? 1 : 0);
     glUniform1f(m.time, time);
+    glUniform1i(m.records, 6);
     const auto count = GLsizei(std::min<std::size_t>(material.params.size(), 16));
     if (count > 0) glUniform4fv(m.params, count, glm::value_ptr(material.params[0]));
     for (int i = 0; i < 4; ++i) {
@@ -1308,6 +1354,7 @@ UiPainter::Gl::MaterialProgram& UiPainter::Gl::material_program(const UiMaterial
     m.encode = glGetUniformLocation(m.program, "u_encode_srgb");
     m.time = glGetUniformLocation(m.program, "u_time");
     m.params = glGetUniformLocation(m.program, "u_params");
+    m.records = glGetUniformLocation(m.program, "u_records");
     m.opaque = material.source.find("UI_MATERIAL_OPAQUE") != std::string::npos;
     for (int i = 0; i < 4; ++i) m.textures[i] = glGetUniformLocation(m.program, fmt::format("u_texture{}", i).c_str());
     return m;

@@ -30,6 +30,11 @@ const vec2 GLASS_DISC[20] = vec2[20](
     vec2(-0.045610403, 0.986366915)
 );
 
+vec3 glass_tap(vec2 at, vec2 d, vec2 turn, vec2 reach) {
+    vec2 offset = vec2(d.x * turn.x - d.y * turn.y, d.x * turn.y + d.y * turn.x) * reach;
+    return textureLod(u_texture0, at + offset, 0.0).rgb;
+}
+
 float glass_noise(vec2 p) {
     return fract(52.9829189 * fract(p.x * 0.06711056 + p.y * 0.00583715));
 }
@@ -80,11 +85,27 @@ vec4 ui_material(UiMaterialInput m) {
     vec2 turn = vec2(cos(rho), sin(rho));
     vec2 reach = params.x / viewport_size;
     vec3 colour = vec3(0.0);
-    for (int i = 0; i < 20; ++i) {
-        vec2 d = GLASS_DISC[i];
-        vec2 offset = vec2(d.x * turn.x - d.y * turn.y, d.x * turn.y + d.y * turn.x) * reach;
-        colour += textureLod(u_texture0, screen_uv + offset, 0.0).rgb;
-    }
+    // Written out tap by tap: a loop over the table would be read lane by lane from memory.
+    colour += glass_tap(screen_uv, GLASS_DISC[0], turn, reach);
+    colour += glass_tap(screen_uv, GLASS_DISC[1], turn, reach);
+    colour += glass_tap(screen_uv, GLASS_DISC[2], turn, reach);
+    colour += glass_tap(screen_uv, GLASS_DISC[3], turn, reach);
+    colour += glass_tap(screen_uv, GLASS_DISC[4], turn, reach);
+    colour += glass_tap(screen_uv, GLASS_DISC[5], turn, reach);
+    colour += glass_tap(screen_uv, GLASS_DISC[6], turn, reach);
+    colour += glass_tap(screen_uv, GLASS_DISC[7], turn, reach);
+    colour += glass_tap(screen_uv, GLASS_DISC[8], turn, reach);
+    colour += glass_tap(screen_uv, GLASS_DISC[9], turn, reach);
+    colour += glass_tap(screen_uv, GLASS_DISC[10], turn, reach);
+    colour += glass_tap(screen_uv, GLASS_DISC[11], turn, reach);
+    colour += glass_tap(screen_uv, GLASS_DISC[12], turn, reach);
+    colour += glass_tap(screen_uv, GLASS_DISC[13], turn, reach);
+    colour += glass_tap(screen_uv, GLASS_DISC[14], turn, reach);
+    colour += glass_tap(screen_uv, GLASS_DISC[15], turn, reach);
+    colour += glass_tap(screen_uv, GLASS_DISC[16], turn, reach);
+    colour += glass_tap(screen_uv, GLASS_DISC[17], turn, reach);
+    colour += glass_tap(screen_uv, GLASS_DISC[18], turn, reach);
+    colour += glass_tap(screen_uv, GLASS_DISC[19], turn, reach);
     colour /= 20.0;
 
     colour = mix(colour, tint.rgb, tint.a) * params.z;
