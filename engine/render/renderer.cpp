@@ -76,8 +76,10 @@ Renderer::Impl::~Impl() {
         if (m.ubo) glDeleteBuffers(1, &m.ubo);
     for (ShaderEntry& s : shaders) {
         if (s.main.id) glDeleteProgram(s.main.id);
+        if (s.sun_alone.id) glDeleteProgram(s.sun_alone.id);
         if (s.shadow.id) glDeleteProgram(s.shadow.id);
     }
+    if (standard_sun_alone.id) glDeleteProgram(standard_sun_alone.id);
     for (Program* p : own_programs())
         if (p->id) glDeleteProgram(p->id);
     for (auto& [key, t] : view_targets) free_view_targets(t);
@@ -136,6 +138,9 @@ std::unique_ptr<Renderer> Renderer::create() {
     const auto* gl_renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     d.gl_renderer = gl_renderer ? gl_renderer : "";
     d.software = software_rasterizer(d.gl_renderer);
+    if (d.software)
+        d.standard_sun_alone =
+            link(shaders::mesh_vertex(""), shaders::mesh_fragment("", true), "engine/standard (sun alone)");
     if (d.software) log_info("Drawing on a software rasteriser ({}): textures without anisotropic filtering", gl_renderer);
     d.base_instance = epoxy_gl_version() >= 42 || epoxy_has_gl_extension("GL_ARB_base_instance");
     d.multi_draw = d.base_instance && (epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_multi_draw_indirect"));
@@ -199,6 +204,9 @@ ShaderId Renderer::register_shader(const MaterialShader& shader) {
     e.source = shader;
     e.main = link(shaders::mesh_vertex(shader.vertex), shaders::mesh_fragment(shader.fragment), shader.name);
     e.ok = e.main.id != 0;
+    if (e.ok && impl_->software)
+        e.sun_alone = link(shaders::mesh_vertex(shader.vertex), shaders::mesh_fragment(shader.fragment, true),
+                           shader.name + " (sun alone)");
     if (e.ok && !shader.vertex.empty())
         e.shadow = link(shaders::shadow_vertex(shader.vertex), shaders::shadow_fragment(), shader.name + " (shadow)");
     if (!e.ok) log_warn("Materials with shader `{}` are drawn with the standard shader", shader.name);

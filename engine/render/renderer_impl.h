@@ -41,7 +41,8 @@ struct Program {
 
 struct ShaderEntry {
     MaterialShader source;
-    Program main, shadow;
+    // `sun_alone`: main without shadows and lamps, on a software GL alone (0 elsewhere).
+    Program main, sun_alone, shadow;
     bool ok = false;
 };
 
@@ -306,7 +307,7 @@ struct Renderer::Impl {
     std::vector<std::uint32_t> scratch_indices;
     void fill_mesh_scratch(const Mesh& mesh);
     void place_mesh(MeshId id, const Mesh& mesh);
-    gpu::Program standard, standard_shadow, tonemap, bloom_down, bloom_up, quad, ssao, ssao_blur, dof, motion_blur, taa,
+    gpu::Program standard, standard_sun_alone, standard_shadow, tonemap, bloom_down, bloom_up, quad, ssao, ssao_blur, dof, motion_blur, taa,
         finite;
     // By camera id, for motion blur: the view-projection (without jitter) each camera last drew
     // its world with, written every frame it does. A camera's first frame finds none and blurs nothing.
@@ -560,10 +561,16 @@ struct Renderer::Impl {
     void set_mesh_colours(const gpu::Program& p, int on, int& colours);
     // Draws a run of pooled meshes (bound by the caller's program) in one call.
     void draw_run(const gpu::Program& p, const Run& run, int& colours);
+    // The pass's program for a shader: without shadows and lamps where the view has none and
+    // the GL has the program (see mesh_fragment).
     const gpu::Program& main_program(ShaderId id) const {
-        if (id > 0 && id <= shaders.size() && shaders[id - 1].ok) return shaders[id - 1].main;
-        return standard;
+        if (id > 0 && id <= shaders.size() && shaders[id - 1].ok) {
+            const gpu::ShaderEntry& e = shaders[id - 1];
+            return sun_alone && e.sun_alone.id ? e.sun_alone : e.main;
+        }
+        return sun_alone && standard_sun_alone.id ? standard_sun_alone : standard;
     }
+    bool sun_alone = false;  // this camera's view has no shadow cascades, point or spot lights
     const gpu::Program& shadow_program(ShaderId id) const {
         if (id > 0 && id <= shaders.size() && shaders[id - 1].ok && shaders[id - 1].shadow.id)
             return shaders[id - 1].shadow;

@@ -16,7 +16,9 @@ inline constexpr unsigned kViewBinding = 0;
 inline constexpr unsigned kMaterialBinding = 1;
 
 std::string mesh_vertex(const std::string& hook);
-std::string mesh_fragment(const std::string& hook);
+// `sun_alone`: for views without shadow cascades, point or spot lights, whose loops and
+// shadow lookups a software GL would run for every fragment all the same.
+std::string mesh_fragment(const std::string& hook, bool sun_alone = false);
 std::string shadow_vertex(const std::string& hook);
 std::string shadow_fragment();
 

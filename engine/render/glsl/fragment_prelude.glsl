@@ -31,6 +31,9 @@ struct Surface {
 const float PI = 3.14159265;
 
 float sun_shadow(vec3 world_position, vec3 normal) {
+#ifdef SUN_ALONE
+    return 1.0;
+#else
     int cascades = int(view.counts.w);
     if (cascades == 0) return 1.0;
     float depth = -(view.view_matrix * vec4(world_position, 1.0)).z;
@@ -51,6 +54,7 @@ float sun_shadow(vec3 world_position, vec3 normal) {
         for (int y = -1; y <= 1; ++y)
             sum += texture(u_shadow_map, vec4(uvz.xy + vec2(x, y) / size, float(c), uvz.z - bias));
     return sum / 9.0;
+#endif
 }
 
 float d_ggx(float noh, float a) {
@@ -102,6 +106,7 @@ vec3 pbr_lighting(Surface s) {
         vec3 l = normalize(view.sun_direction.xyz);
         color += brdf(s, l, view.sun_color.rgb) * sun_shadow(s.world_position, s.normal);
     }
+#ifndef SUN_ALONE
     for (int i = 0; i < int(view.counts.y); ++i) {
         vec3 d = view.point_position[i].xyz - s.world_position;
         float d2 = dot(d, d);
@@ -116,6 +121,7 @@ vec3 pbr_lighting(Surface s) {
         float cone = clamp((cd - cos_outer) / max(cos_inner - cos_outer, 1e-4), 0.0, 1.0);
         color += brdf(s, l, view.spot_color[i].rgb * range_falloff(d2, view.spot_position[i].w) * cone * cone);
     }
+#endif
     vec3 ambient = mix(view.ambient_ground.rgb, view.ambient_sky.rgb, s.normal.y * 0.5 + 0.5);
     vec3 f0 = 0.16 * s.reflectance * s.reflectance * (1.0 - s.metallic) + s.base_color.rgb * s.metallic;
     vec3 direct = color;
