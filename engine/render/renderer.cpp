@@ -42,6 +42,18 @@ Program link(const std::string& vs, const std::string& fs, const std::string& na
     return p;
 }
 
+// A mesh shader's lean programs (see ShaderEntry::lean).
+std::array<Program, shaders::kLeanVariants> link_lean(const MaterialShader& shader) {
+    std::array<Program, shaders::kLeanVariants> lean;
+    const bool coats = shader.fragment.find("clear_coat") != std::string::npos;
+    for (unsigned bits = 1; bits <= lean.size(); ++bits) {
+        if (coats && (bits & shaders::kUncoated)) continue;
+        lean[bits - 1] = link(shaders::mesh_vertex(shader.vertex), shaders::mesh_fragment(shader.fragment, bits),
+                              shader.name + " (lean " + std::to_string(bits) + ")");
+    }
+    return lean;
+}
+
 thread_local detail::BeforeWindowPass* before_window = nullptr;
 
 }  // namespace
@@ -76,10 +88,12 @@ Renderer::Impl::~Impl() {
         if (m.ubo) glDeleteBuffers(1, &m.ubo);
     for (ShaderEntry& s : shaders) {
         if (s.main.id) glDeleteProgram(s.main.id);
-        if (s.sun_alone.id) glDeleteProgram(s.sun_alone.id);
+        for (const Program& p : s.lean)
+            if (p.id) glDeleteProgram(p.id);
         if (s.shadow.id) glDeleteProgram(s.shadow.id);
     }
-    if (standard_sun_alone.id) glDeleteProgram(standard_sun_alone.id);
+    for (const Program& p : standard_lean)
+        if (p.id) glDeleteProgram(p.id);
     for (Program* p : own_programs())
         if (p->id) glDeleteProgram(p->id);
     for (auto& [key, t] : view_targets) free_view_targets(t);
@@ -138,9 +152,7 @@ std::unique_ptr<Renderer> Renderer::create() {
     const auto* gl_renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     d.gl_renderer = gl_renderer ? gl_renderer : "";
     d.software = software_rasterizer(d.gl_renderer);
-    if (d.software)
-        d.standard_sun_alone =
-            link(shaders::mesh_vertex(""), shaders::mesh_fragment("", true), "engine/standard (sun alone)");
+    if (d.software) d.standard_lean = link_lean(MaterialShader{"engine/standard", "", ""});
     if (d.software) log_info("Drawing on a software rasteriser ({}): textures without anisotropic filtering", gl_renderer);
     d.base_instance = epoxy_gl_version() >= 42 || epoxy_has_gl_extension("GL_ARB_base_instance");
     d.multi_draw = d.base_instance && (epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_multi_draw_indirect"));
@@ -204,9 +216,7 @@ ShaderId Renderer::register_shader(const MaterialShader& shader) {
     e.source = shader;
     e.main = link(shaders::mesh_vertex(shader.vertex), shaders::mesh_fragment(shader.fragment), shader.name);
     e.ok = e.main.id != 0;
-    if (e.ok && impl_->software)
-        e.sun_alone = link(shaders::mesh_vertex(shader.vertex), shaders::mesh_fragment(shader.fragment, true),
-                           shader.name + " (sun alone)");
+    if (e.ok && impl_->software) e.lean = link_lean(shader);
     if (e.ok && !shader.vertex.empty())
         e.shadow = link(shaders::shadow_vertex(shader.vertex), shaders::shadow_fragment(), shader.name + " (shadow)");
     if (!e.ok) log_warn("Materials with shader `{}` are drawn with the standard shader", shader.name);

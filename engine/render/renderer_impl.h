@@ -3,6 +3,7 @@
 // material, the frame's working lists, and the caches that carry from frame to frame.
 #include "engine/render.h"
 #include "engine/render/cull.h"
+#include "engine/render/shaders.h"
 
 #include <epoxy/gl.h>
 
@@ -41,8 +42,10 @@ struct Program {
 
 struct ShaderEntry {
     MaterialShader source;
-    // `sun_alone`: main without shadows and lamps, on a software GL alone (0 elsewhere).
-    Program main, sun_alone, shadow;
+    Program main, shadow;
+    // Main leaving out what shaders::mesh_fragment may, by its bits less one: on a software GL
+    // alone (0 elsewhere), and never the coat where the hook sets one.
+    std::array<Program, shaders::kLeanVariants> lean;
     bool ok = false;
 };
 
@@ -307,7 +310,8 @@ struct Renderer::Impl {
     std::vector<std::uint32_t> scratch_indices;
     void fill_mesh_scratch(const Mesh& mesh);
     void place_mesh(MeshId id, const Mesh& mesh);
-    gpu::Program standard, standard_sun_alone, standard_shadow, tonemap, bloom_down, bloom_up, quad, ssao, ssao_blur, dof, motion_blur, taa,
+    std::array<gpu::Program, shaders::kLeanVariants> standard_lean;  // as a ShaderEntry's `lean`
+    gpu::Program standard, standard_shadow, tonemap, bloom_down, bloom_up, quad, ssao, ssao_blur, dof, motion_blur, taa,
         finite;
     // By camera id, for motion blur: the view-projection (without jitter) each camera last drew
     // its world with, written every frame it does. A camera's first frame finds none and blurs nothing.
@@ -561,14 +565,15 @@ struct Renderer::Impl {
     void set_mesh_colours(const gpu::Program& p, int on, int& colours);
     // Draws a run of pooled meshes (bound by the caller's program) in one call.
     void draw_run(const gpu::Program& p, const Run& run, int& colours);
-    // The pass's program for a shader: without shadows and lamps where the view has none and
-    // the GL has the program (see mesh_fragment).
-    const gpu::Program& main_program(ShaderId id) const {
-        if (id > 0 && id <= shaders.size() && shaders[id - 1].ok) {
-            const gpu::ShaderEntry& e = shaders[id - 1];
-            return sun_alone && e.sun_alone.id ? e.sun_alone : e.main;
-        }
-        return sun_alone && standard_sun_alone.id ? standard_sun_alone : standard;
+    // The pass's program for a shader and a material with a clear coat or without: one that
+    // leaves out what neither the view nor the material has, where there is one.
+    const gpu::Program& main_program(ShaderId id, bool coated) const {
+        const unsigned leave_out = (sun_alone ? shaders::kSunAlone : 0u) | (coated ? 0u : shaders::kUncoated);
+        const bool own = id > 0 && id <= shaders.size() && shaders[id - 1].ok;
+        const gpu::Program& main = own ? shaders[id - 1].main : standard;
+        if (leave_out == 0) return main;
+        const gpu::Program& lean = (own ? shaders[id - 1].lean : standard_lean)[leave_out - 1];
+        return lean.id ? lean : main;
     }
     bool sun_alone = false;  // this camera's view has no shadow cascades, point or spot lights
     const gpu::Program& shadow_program(ShaderId id) const {

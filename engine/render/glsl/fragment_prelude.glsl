@@ -85,12 +85,16 @@ vec3 brdf(Surface s, vec3 l, vec3 radiance) {
     vec3 f0 = 0.16 * s.reflectance * s.reflectance * (1.0 - s.metallic) + s.base_color.rgb * s.metallic;
     vec3 specular = d_ggx(noh, roughness) * v_smith(nov, nol, roughness) * f_schlick(f0, voh);
     vec3 diffuse = s.base_color.rgb * (1.0 - s.metallic) / PI;
+#ifdef UNCOATED
+    return (diffuse + specular) * radiance * nol;
+#else
     if (s.clear_coat <= 0.0) return (diffuse + specular) * radiance * nol;
     // The coat reflects at 4 % like any varnish; what it reflects the base layer never sees.
     float coat_roughness = max(s.clear_coat_roughness * s.clear_coat_roughness, 0.045 * 0.045);
     float fc = f_schlick(vec3(0.04), voh).x * s.clear_coat;
     float coat = d_ggx(noh, coat_roughness) * v_smith(nov, nol, coat_roughness) * fc;
     return ((diffuse + specular) * (1.0 - fc) + coat) * radiance * nol;
+#endif
 }
 
 float range_falloff(float d2, float range) {
@@ -138,6 +142,9 @@ vec3 pbr_lighting(Surface s) {
         vec3 f = f0 + (max(vec3(1.0 - s.perceptual_roughness), f0) - f0) * pow(1.0 - nov, 5.0);
         color += (s.base_color.rgb * (1.0 - s.metallic) * irradiance + f * radiance) * view.environment.x;
     }
+#ifdef UNCOATED
+    return color;
+#else
     if (s.clear_coat <= 0.0) return color;
     // The coat over the surroundings' light, as the base layer's but with the coat's roughness.
     float fc = f_schlick(vec3(0.04), nov).x * s.clear_coat;
@@ -145,6 +152,7 @@ vec3 pbr_lighting(Surface s) {
     if (view.environment.z > 0.0)
         coat += fc * textureLod(u_environment, r, s.clear_coat_roughness * top).rgb * view.environment.x;
     return direct + (color - direct) * (1.0 - fc) + coat;
+#endif
 }
 
 // How much of the fog lies between the camera and a point, before the fog colour's alpha.
