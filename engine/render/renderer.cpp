@@ -152,8 +152,10 @@ std::unique_ptr<Renderer> Renderer::create() {
     const auto* gl_renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     d.gl_renderer = gl_renderer ? gl_renderer : "";
     d.software = software_rasterizer(d.gl_renderer);
-    if (d.software) d.standard_lean = link_lean(MaterialShader{"engine/standard", "", ""});
-    if (d.software) log_info("Drawing on a software rasteriser ({}): textures without anisotropic filtering", gl_renderer);
+    if (d.software) {
+        log_info("Drawing on a software rasteriser ({}): textures without anisotropic filtering", gl_renderer);
+        d.standard_lean = link_lean(MaterialShader{"engine/standard", "", ""});
+    }
     d.base_instance = epoxy_gl_version() >= 42 || epoxy_has_gl_extension("GL_ARB_base_instance");
     d.multi_draw = d.base_instance && (epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_multi_draw_indirect"));
     // A part for each frame the GPU may still be drawing; a software GL has drawn the frame

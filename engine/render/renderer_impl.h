@@ -43,8 +43,8 @@ struct Program {
 struct ShaderEntry {
     MaterialShader source;
     Program main, shadow;
-    // Main leaving out what shaders::mesh_fragment may, by its bits less one: on a software GL
-    // alone (0 elsewhere), and never the coat where the hook sets one.
+    // The main program leaving out what shaders::mesh_fragment can, at its bits less one: made
+    // on a software GL alone (ids 0 elsewhere), and none without the coat where the hook names it.
     std::array<Program, shaders::kLeanVariants> lean;
     bool ok = false;
 };
