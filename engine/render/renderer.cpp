@@ -42,17 +42,7 @@ Program link(const std::string& vs, const std::string& fs, const std::string& na
     return p;
 }
 
-// A mesh shader's lean programs (see ShaderEntry::lean).
-std::array<Program, shaders::kLeanVariants> link_lean(const MaterialShader& shader) {
-    std::array<Program, shaders::kLeanVariants> lean;
-    const bool coats = shader.fragment.find("clear_coat") != std::string::npos;
-    for (unsigned bits = 1; bits <= lean.size(); ++bits) {
-        if (coats && (bits & shaders::kUncoated)) continue;
-        lean[bits - 1] = link(shaders::mesh_vertex(shader.vertex), shaders::mesh_fragment(shader.fragment, bits),
-                              shader.name + " (lean " + std::to_string(bits) + ")");
-    }
-    return lean;
-}
+const MaterialShader kStandardSource{"engine/standard", "", ""};
 
 thread_local detail::BeforeWindowPass* before_window = nullptr;
 
@@ -88,11 +78,11 @@ Renderer::Impl::~Impl() {
         if (m.ubo) glDeleteBuffers(1, &m.ubo);
     for (ShaderEntry& s : shaders) {
         if (s.main.id) glDeleteProgram(s.main.id);
-        for (const Program& p : s.lean)
+        for (const Program& p : s.lean.programs)
             if (p.id) glDeleteProgram(p.id);
         if (s.shadow.id) glDeleteProgram(s.shadow.id);
     }
-    for (const Program& p : standard_lean)
+    for (const Program& p : standard_lean.programs)
         if (p.id) glDeleteProgram(p.id);
     for (Program* p : own_programs())
         if (p->id) glDeleteProgram(p->id);
@@ -152,10 +142,7 @@ std::unique_ptr<Renderer> Renderer::create() {
     const auto* gl_renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     d.gl_renderer = gl_renderer ? gl_renderer : "";
     d.software = software_rasterizer(d.gl_renderer);
-    if (d.software) {
-        log_info("Drawing on a software rasteriser ({}): textures without anisotropic filtering", gl_renderer);
-        d.standard_lean = link_lean(MaterialShader{"engine/standard", "", ""});
-    }
+    if (d.software) log_info("Drawing on a software rasteriser ({}): textures without anisotropic filtering", gl_renderer);
     d.base_instance = epoxy_gl_version() >= 42 || epoxy_has_gl_extension("GL_ARB_base_instance");
     d.multi_draw = d.base_instance && (epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_multi_draw_indirect"));
     // A part for each frame the GPU may still be drawing; a software GL has drawn the frame
@@ -218,13 +205,34 @@ ShaderId Renderer::register_shader(const MaterialShader& shader) {
     e.source = shader;
     e.main = link(shaders::mesh_vertex(shader.vertex), shaders::mesh_fragment(shader.fragment), shader.name);
     e.ok = e.main.id != 0;
-    if (e.ok && impl_->software) e.lean = link_lean(shader);
     if (e.ok && !shader.vertex.empty())
         e.shadow = link(shaders::shadow_vertex(shader.vertex), shaders::shadow_fragment(), shader.name + " (shadow)");
     if (!e.ok) log_warn("Materials with shader `{}` are drawn with the standard shader", shader.name);
     impl_->shaders.push_back(std::move(e));
     impl_->changed_materials.all = true;  // a material may name the shader before it comes
     return impl_->shaders.size();
+}
+
+const Program& Renderer::Impl::main_program(ShaderId id, bool coated) {
+    const unsigned leave_out = (sun_alone ? shaders::kSunAlone : 0u) | (coated ? 0u : shaders::kUncoated);
+    const bool own = id > 0 && id <= shaders.size() && shaders[id - 1].ok;
+    const Program& main = own ? shaders[id - 1].main : standard;
+    if (leave_out == 0 || !software) return main;
+    LeanPrograms& lean = own ? shaders[id - 1].lean : standard_lean;
+    Program& p = lean.programs[leave_out - 1];
+    if (!(lean.tried & (1u << leave_out))) {
+        lean.tried |= 1u << leave_out;
+        const MaterialShader& s = own ? shaders[id - 1].source : kStandardSource;
+        if (!(leave_out & shaders::kUncoated) || s.fragment.find("clear_coat") == std::string::npos) {
+            // Made in the middle of a pass: the pass's program stays bound.
+            GLint bound = 0;
+            glGetIntegerv(GL_CURRENT_PROGRAM, &bound);
+            p = link(shaders::mesh_vertex(s.vertex), shaders::mesh_fragment(s.fragment, leave_out),
+                     s.name + " (lean " + std::to_string(leave_out) + ")");
+            glUseProgram(GLuint(bound));
+        }
+    }
+    return p.id ? p : main;
 }
 
 Renderer::Stats Renderer::last_frame_stats() const { return impl_->stats; }

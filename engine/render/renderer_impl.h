@@ -40,12 +40,18 @@ struct Program {
     mutable Set set;
 };
 
+// A mesh shader's main program leaving out what shaders::mesh_fragment can, at its bits less
+// one: each made when a pass on a software GL first asks for it (ids 0 elsewhere), none without
+// the coat where the hook names it. Made ahead, they held some 30 MiB of the driver's.
+struct LeanPrograms {
+    std::array<Program, shaders::kLeanVariants> programs;
+    unsigned tried = 0;  // by bits: made, or found not to be made
+};
+
 struct ShaderEntry {
     MaterialShader source;
     Program main, shadow;
-    // The main program leaving out what shaders::mesh_fragment can, at its bits less one: made
-    // on a software GL alone (ids 0 elsewhere), and none without the coat where the hook names it.
-    std::array<Program, shaders::kLeanVariants> lean;
+    LeanPrograms lean;
     bool ok = false;
 };
 
@@ -310,7 +316,7 @@ struct Renderer::Impl {
     std::vector<std::uint32_t> scratch_indices;
     void fill_mesh_scratch(const Mesh& mesh);
     void place_mesh(MeshId id, const Mesh& mesh);
-    std::array<gpu::Program, shaders::kLeanVariants> standard_lean;  // as a ShaderEntry's `lean`
+    gpu::LeanPrograms standard_lean;  // as a ShaderEntry's `lean`
     gpu::Program standard, standard_shadow, tonemap, bloom_down, bloom_up, quad, ssao, ssao_blur, dof, motion_blur, taa,
         finite;
     // By camera id, for motion blur: the view-projection (without jitter) each camera last drew
@@ -567,14 +573,7 @@ struct Renderer::Impl {
     void draw_run(const gpu::Program& p, const Run& run, int& colours);
     // The pass's program for a shader and a material with a clear coat or without: one that
     // leaves out what neither the view nor the material has, where there is one.
-    const gpu::Program& main_program(ShaderId id, bool coated) const {
-        const unsigned leave_out = (sun_alone ? shaders::kSunAlone : 0u) | (coated ? 0u : shaders::kUncoated);
-        const bool own = id > 0 && id <= shaders.size() && shaders[id - 1].ok;
-        const gpu::Program& main = own ? shaders[id - 1].main : standard;
-        if (leave_out == 0) return main;
-        const gpu::Program& lean = (own ? shaders[id - 1].lean : standard_lean)[leave_out - 1];
-        return lean.id ? lean : main;
-    }
+    const gpu::Program& main_program(ShaderId id, bool coated);
     bool sun_alone = false;  // this camera's view has no shadow cascades, point or spot lights
     const gpu::Program& shadow_program(ShaderId id) const {
         if (id > 0 && id <= shaders.size() && shaders[id - 1].ok && shaders[id - 1].shadow.id)
