@@ -147,9 +147,9 @@ std::optional<MemoryUse> memory_use();
 void return_free_memory();
 
 // From now on, a freed block of `bytes` or more goes back to the system: blocks that large get
-// pages of their own, and the heap hands back its end once that much of it is free. The C
-// library otherwise raises both bounds to the largest block freed so far, and a large block
-// freed inside its heaps stays resident. Does nothing where it cannot.
+// pages of their own, and the heap hands back its end once that much of it, and at least
+// 32 MiB, is free. The C library otherwise raises both bounds to the largest block freed so
+// far, and a large block freed inside its heaps stays resident. Does nothing where it cannot.
 void return_large_frees(std::size_t bytes);
 
 // Starts the high-water mark over at what is resident now, so that `memory_use().peak`

@@ -806,6 +806,71 @@ TEST_F(RenderGl, PointAndSpotLightsLightWhatIsNearAndInTheirCone) {
     EXPECT_EQ(sample({3, 0, 3}), 0) << "outside the cone";
 }
 
+// On a software GL a view without shadows and lamps is drawn by programs that leave out their
+// lookups and loops, and a material without a clear coat by ones that leave out the coat: the
+// picture is the one the whole program draws where the lamps it counts lie out of reach and
+// the coats are too thin to tell.
+TEST_F(RenderGl, AViewLitByTheSunAloneDrawsAsOneWhoseLampsLieOutOfReach) {
+    eng::Material coat;
+    coat.standard.base_color = glm::vec4(0.7f, 0.2f, 0.1f, 1);
+    coat.standard.perceptual_roughness = 0.3f;
+    coat.standard.clear_coat = 0.8f;
+    renderer->set_material(next_material, coat);
+    const eng::MaterialId coated = next_material++;
+    eng::FrameData f;
+    eng::CameraView cam = camera({4, 3, 4}, {0, 0, 0});
+    eng::DistanceFog fog;
+    fog.color = glm::vec4(0.3f, 0.4f, 0.5f, 1);
+    fog.falloff = eng::FogFalloffKind::Linear;
+    fog.start = 2;
+    fog.end = 30;
+    cam.fog = fog;
+    f.cameras.push_back(cam);
+    struct Plain {
+        eng::MaterialId id;
+        eng::Material m;
+    };
+    std::array<Plain, 2> plain{};
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        plain[i].m.standard.base_color = i == 0 ? glm::vec4(0.5f, 0.6f, 0.4f, 1) : glm::vec4(0.2f, 0.3f, 0.9f, 1);
+        plain[i].m.standard.perceptual_roughness = 0.6f;
+        plain[i].id = next_material++;
+        renderer->set_material(plain[i].id, plain[i].m);
+    }
+    const eng::MaterialId ground = plain[0].id, blue = plain[1].id;
+    f.items.push_back(test::draw_item(kGround, ground, {0, -0.5f, 0}));
+    f.items.push_back(test::draw_item(kCube, coated, {0, 0, 0}));
+    f.items.push_back(test::draw_item(kCube, blue, {-1.5f, 0, -1}));
+    f.directional_lights = {sun(glm::normalize(glm::vec3(-1, -0.6f, -0.3f)))};
+    f.ambient.brightness = 60;
+    const std::vector<std::uint8_t> alone = draw(f);
+    eng::PointLight lamp;
+    lamp.position = {300, 1, 0};
+    lamp.range = 5;
+    f.point_lights.push_back(lamp);
+    eng::SpotLight spot;
+    spot.position = {0, 2, -300};
+    spot.range = 5;
+    f.spot_lights.push_back(spot);
+    const std::vector<std::uint8_t> lamps = draw(f);
+    ASSERT_EQ(alone.size(), lamps.size());
+    int differing = 0;
+    for (std::size_t i = 0; i < alone.size(); ++i) differing += alone[i] != lamps[i];
+    EXPECT_EQ(differing, 0) << "lamps out of reach";
+    // A coat a billionth thick changes no colour a float holds, but takes the whole program.
+    for (Plain& p : plain) {
+        p.m.standard.clear_coat = 1e-9f;
+        renderer->set_material(p.id, p.m);
+    }
+    const std::vector<std::uint8_t> coats = draw(f);
+    ASSERT_EQ(alone.size(), coats.size());
+    int off = 0;
+    for (std::size_t i = 0; i < alone.size(); ++i) off = std::max(off, std::abs(int(alone[i]) - int(coats[i])));
+    EXPECT_LE(off, 1) << "thin coats";
+    const glm::vec2 box = *eng::world_to_viewport(f.cameras[0], {kViewSize, kViewSize}, {0.5f, 0, 0.15f});
+    EXPECT_GT(at(alone, int(box.x), int(box.y)).sum(), 60) << "the sun lights the coated box";
+}
+
 // A program keeps what it was last told of a material's surface: materials of one shader that
 // differ in it take turns, in one frame and from frame to frame, and each draws as its own.
 TEST_F(RenderGl, MaterialsOfOneShaderTakingTurnsEachDrawWithTheirOwnSurface) {

@@ -204,9 +204,15 @@ void return_free_memory() {
 
 void return_large_frees(std::size_t bytes) {
 #ifdef __GLIBC__
-    const int at = static_cast<int>(std::min<std::size_t>(bytes, std::numeric_limits<int>::max()));
-    ::mallopt(M_MMAP_THRESHOLD, at);
-    ::mallopt(M_TRIM_THRESHOLD, at);
+    // A software GL takes some MiB at the heap's end and frees them within every frame: given
+    // back each time, they came again a page fault at a time, and each return stalled every
+    // rasterising thread for the flush.
+    constexpr std::size_t kHeapEndKept = 32u << 20;
+    const auto clamped = [](std::size_t n) {
+        return static_cast<int>(std::min<std::size_t>(n, std::numeric_limits<int>::max()));
+    };
+    ::mallopt(M_MMAP_THRESHOLD, clamped(bytes));
+    ::mallopt(M_TRIM_THRESHOLD, clamped(std::max(bytes, kHeapEndKept)));
 #else
     (void)bytes;
 #endif

@@ -297,7 +297,7 @@ void Renderer::Impl::draw_batches(std::span<const DrawBatch> listed, const glm::
     for (const Run& run : runs) {
         const DrawBatch& b = batches[run.begin];
         const GpuMaterial& mat = *item_gpu[b.item].material;
-        const Program& p = main_program(mat.material.shader);
+        const Program& p = main_program(mat.material.shader, !(mat.material.standard.clear_coat <= 0.0f));
         if (p.id != current) {
             glUseProgram(p.id);
             current = p.id;

@@ -59,6 +59,7 @@ const std::vector<std::uint8_t>& Renderer::Impl::pack_view(const FrameData& fram
     const int spots =
         int(nearest_spot_lights(frame.spot_lights, glm::vec3(cam.world_from_view[3]), spot_at, cam.layers));
     w.vec4(glm::vec4(exposure, float(points), float(spots), float(cascades.size())));
+    sun_alone = points == 0 && spots == 0 && cascades.empty();
     if (const DirectionalLight* sun = directional_light_for(frame.directional_lights, cam.layers)) {
         const DirectionalLight& s = *sun;
         w.vec4(glm::vec4(-glm::normalize(s.direction), s.shadow_depth_bias));

@@ -42,6 +42,8 @@ Program link(const std::string& vs, const std::string& fs, const std::string& na
     return p;
 }
 
+const MaterialShader kStandardSource{"engine/standard", "", ""};
+
 thread_local detail::BeforeWindowPass* before_window = nullptr;
 
 }  // namespace
@@ -76,8 +78,12 @@ Renderer::Impl::~Impl() {
         if (m.ubo) glDeleteBuffers(1, &m.ubo);
     for (ShaderEntry& s : shaders) {
         if (s.main.id) glDeleteProgram(s.main.id);
+        for (const Program& p : s.lean.programs)
+            if (p.id) glDeleteProgram(p.id);
         if (s.shadow.id) glDeleteProgram(s.shadow.id);
     }
+    for (const Program& p : standard_lean.programs)
+        if (p.id) glDeleteProgram(p.id);
     for (Program* p : own_programs())
         if (p->id) glDeleteProgram(p->id);
     for (auto& [key, t] : view_targets) free_view_targets(t);
@@ -205,6 +211,28 @@ ShaderId Renderer::register_shader(const MaterialShader& shader) {
     impl_->shaders.push_back(std::move(e));
     impl_->changed_materials.all = true;  // a material may name the shader before it comes
     return impl_->shaders.size();
+}
+
+const Program& Renderer::Impl::main_program(ShaderId id, bool coated) {
+    const unsigned leave_out = (sun_alone ? shaders::kSunAlone : 0u) | (coated ? 0u : shaders::kUncoated);
+    const bool own = id > 0 && id <= shaders.size() && shaders[id - 1].ok;
+    const Program& main = own ? shaders[id - 1].main : standard;
+    if (leave_out == 0 || !software) return main;
+    LeanPrograms& lean = own ? shaders[id - 1].lean : standard_lean;
+    Program& p = lean.programs[leave_out - 1];
+    if (!(lean.tried & (1u << leave_out))) {
+        lean.tried |= 1u << leave_out;
+        const MaterialShader& s = own ? shaders[id - 1].source : kStandardSource;
+        if (!(leave_out & shaders::kUncoated) || s.fragment.find("clear_coat") == std::string::npos) {
+            // Made in the middle of a pass: the pass's program stays bound.
+            GLint bound = 0;
+            glGetIntegerv(GL_CURRENT_PROGRAM, &bound);
+            p = link(shaders::mesh_vertex(s.vertex), shaders::mesh_fragment(s.fragment, leave_out),
+                     s.name + " (lean " + std::to_string(leave_out) + ")");
+            glUseProgram(GLuint(bound));
+        }
+    }
+    return p.id ? p : main;
 }
 
 Renderer::Stats Renderer::last_frame_stats() const { return impl_->stats; }

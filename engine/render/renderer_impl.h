@@ -3,6 +3,7 @@
 // material, the frame's working lists, and the caches that carry from frame to frame.
 #include "engine/render.h"
 #include "engine/render/cull.h"
+#include "engine/render/shaders.h"
 
 #include <epoxy/gl.h>
 
@@ -39,9 +40,18 @@ struct Program {
     mutable Set set;
 };
 
+// A mesh shader's main program leaving out what shaders::mesh_fragment can, at its bits less
+// one: each made when a pass on a software GL first asks for it (ids 0 elsewhere), none without
+// the coat where the hook names it. Made ahead, they held some 30 MiB of the driver's.
+struct LeanPrograms {
+    std::array<Program, shaders::kLeanVariants> programs;
+    unsigned tried = 0;  // by bits: made, or found not to be made
+};
+
 struct ShaderEntry {
     MaterialShader source;
     Program main, shadow;
+    LeanPrograms lean;
     bool ok = false;
 };
 
@@ -306,6 +316,7 @@ struct Renderer::Impl {
     std::vector<std::uint32_t> scratch_indices;
     void fill_mesh_scratch(const Mesh& mesh);
     void place_mesh(MeshId id, const Mesh& mesh);
+    gpu::LeanPrograms standard_lean;  // as a ShaderEntry's `lean`
     gpu::Program standard, standard_shadow, tonemap, bloom_down, bloom_up, quad, ssao, ssao_blur, dof, motion_blur, taa,
         finite;
     // By camera id, for motion blur: the view-projection (without jitter) each camera last drew
@@ -560,10 +571,10 @@ struct Renderer::Impl {
     void set_mesh_colours(const gpu::Program& p, int on, int& colours);
     // Draws a run of pooled meshes (bound by the caller's program) in one call.
     void draw_run(const gpu::Program& p, const Run& run, int& colours);
-    const gpu::Program& main_program(ShaderId id) const {
-        if (id > 0 && id <= shaders.size() && shaders[id - 1].ok) return shaders[id - 1].main;
-        return standard;
-    }
+    // The pass's program for a shader and a material with a clear coat or without: one that
+    // leaves out what neither the view nor the material has, where there is one.
+    const gpu::Program& main_program(ShaderId id, bool coated);
+    bool sun_alone = false;  // this camera's view has no shadow cascades, point or spot lights
     const gpu::Program& shadow_program(ShaderId id) const {
         if (id > 0 && id <= shaders.size() && shaders[id - 1].ok && shaders[id - 1].shadow.id)
             return shaders[id - 1].shadow;

@@ -107,8 +107,9 @@ std::string mesh_vertex(const std::string& hook) {
            with_hook("MATERIAL_VERTEX", hook) + glsl(glsl_mesh_vertex, glsl_mesh_vertex_size);
 }
 
-std::string mesh_fragment(const std::string& hook) {
-    return std::string("#version 330 core\n") + kViewBlock + kFragmentPrelude + with_hook("MATERIAL_FRAGMENT", hook) +
+std::string mesh_fragment(const std::string& hook, unsigned leave_out) {
+    return std::string("#version 330 core\n") + (leave_out & kSunAlone ? "#define SUN_ALONE\n" : "") +
+           (leave_out & kUncoated ? "#define UNCOATED\n" : "") + kViewBlock + kFragmentPrelude + with_hook("MATERIAL_FRAGMENT", hook) +
            kFragmentMain;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // The engine's GLSL, composed with the hooks of a material's own shader.
+#include <cstddef>
 #include <string>
 
 namespace eng::shaders {
@@ -16,7 +17,13 @@ inline constexpr unsigned kViewBinding = 0;
 inline constexpr unsigned kMaterialBinding = 1;
 
 std::string mesh_vertex(const std::string& hook);
-std::string mesh_fragment(const std::string& hook);
+// What a mesh program may leave out, by bit: a software GL runs every branch of a fragment
+// shader for every fragment, taken or not.
+// kSunAlone: shadow lookups and lamp loops, for views without shadow cascades, point or spot lights.
+// kUncoated: the clear coat, for materials without one.
+inline constexpr unsigned kSunAlone = 1, kUncoated = 2;
+inline constexpr std::size_t kLeanVariants = 3;  // every mix of the bits but none
+std::string mesh_fragment(const std::string& hook, unsigned leave_out = 0);
 std::string shadow_vertex(const std::string& hook);
 std::string shadow_fragment();
 

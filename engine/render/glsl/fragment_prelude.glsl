@@ -31,6 +31,9 @@ struct Surface {
 const float PI = 3.14159265;
 
 float sun_shadow(vec3 world_position, vec3 normal) {
+#ifdef SUN_ALONE
+    return 1.0;
+#else
     int cascades = int(view.counts.w);
     if (cascades == 0) return 1.0;
     float depth = -(view.view_matrix * vec4(world_position, 1.0)).z;
@@ -51,6 +54,7 @@ float sun_shadow(vec3 world_position, vec3 normal) {
         for (int y = -1; y <= 1; ++y)
             sum += texture(u_shadow_map, vec4(uvz.xy + vec2(x, y) / size, float(c), uvz.z - bias));
     return sum / 9.0;
+#endif
 }
 
 float d_ggx(float noh, float a) {
@@ -81,12 +85,16 @@ vec3 brdf(Surface s, vec3 l, vec3 radiance) {
     vec3 f0 = 0.16 * s.reflectance * s.reflectance * (1.0 - s.metallic) + s.base_color.rgb * s.metallic;
     vec3 specular = d_ggx(noh, roughness) * v_smith(nov, nol, roughness) * f_schlick(f0, voh);
     vec3 diffuse = s.base_color.rgb * (1.0 - s.metallic) / PI;
+#ifdef UNCOATED
+    return (diffuse + specular) * radiance * nol;
+#else
     if (s.clear_coat <= 0.0) return (diffuse + specular) * radiance * nol;
     // The coat reflects at 4 % like any varnish; what it reflects the base layer never sees.
     float coat_roughness = max(s.clear_coat_roughness * s.clear_coat_roughness, 0.045 * 0.045);
     float fc = f_schlick(vec3(0.04), voh).x * s.clear_coat;
     float coat = d_ggx(noh, coat_roughness) * v_smith(nov, nol, coat_roughness) * fc;
     return ((diffuse + specular) * (1.0 - fc) + coat) * radiance * nol;
+#endif
 }
 
 float range_falloff(float d2, float range) {
@@ -102,6 +110,7 @@ vec3 pbr_lighting(Surface s) {
         vec3 l = normalize(view.sun_direction.xyz);
         color += brdf(s, l, view.sun_color.rgb) * sun_shadow(s.world_position, s.normal);
     }
+#ifndef SUN_ALONE
     for (int i = 0; i < int(view.counts.y); ++i) {
         vec3 d = view.point_position[i].xyz - s.world_position;
         float d2 = dot(d, d);
@@ -116,6 +125,7 @@ vec3 pbr_lighting(Surface s) {
         float cone = clamp((cd - cos_outer) / max(cos_inner - cos_outer, 1e-4), 0.0, 1.0);
         color += brdf(s, l, view.spot_color[i].rgb * range_falloff(d2, view.spot_position[i].w) * cone * cone);
     }
+#endif
     vec3 ambient = mix(view.ambient_ground.rgb, view.ambient_sky.rgb, s.normal.y * 0.5 + 0.5);
     vec3 f0 = 0.16 * s.reflectance * s.reflectance * (1.0 - s.metallic) + s.base_color.rgb * s.metallic;
     vec3 direct = color;
@@ -132,6 +142,9 @@ vec3 pbr_lighting(Surface s) {
         vec3 f = f0 + (max(vec3(1.0 - s.perceptual_roughness), f0) - f0) * pow(1.0 - nov, 5.0);
         color += (s.base_color.rgb * (1.0 - s.metallic) * irradiance + f * radiance) * view.environment.x;
     }
+#ifdef UNCOATED
+    return color;
+#else
     if (s.clear_coat <= 0.0) return color;
     // The coat over the surroundings' light, as the base layer's but with the coat's roughness.
     float fc = f_schlick(vec3(0.04), nov).x * s.clear_coat;
@@ -139,6 +152,7 @@ vec3 pbr_lighting(Surface s) {
     if (view.environment.z > 0.0)
         coat += fc * textureLod(u_environment, r, s.clear_coat_roughness * top).rgb * view.environment.x;
     return direct + (color - direct) * (1.0 - fc) + coat;
+#endif
 }
 
 // How much of the fog lies between the camera and a point, before the fog colour's alpha.
