@@ -19,13 +19,15 @@ void pick_nodes(World& w, glm::vec2 point, PickScratch& scratch, std::vector<Ent
         auto q = w.query<Entity, const ComputedNode&, const UiGlobalTransform&>();
         q.each([&](Entity e, const ComputedNode& n, const UiGlobalTransform& g) {
             const NodeLayout& l = n.layout;
-            if (!l.displayed || !shown(w, e) || l.size.x <= 0.0f || l.size.y <= 0.0f) return;
+            if (!l.displayed || l.size.x <= 0.0f || l.size.y <= 0.0f) return;
             if (l.clip && !l.clip->contains(point)) return;
             // Into the node's own frame, so rotated and scaled nodes pick as drawn, and nodes on
             // their way in pick where they will rest.
             const glm::vec3 local = glm::inverse(g.resting) * glm::vec3(point, 1.0f);
             const glm::vec2 half = l.size * 0.5f;
             if (local.x < -half.x || local.x >= half.x || local.y < -half.y || local.y >= half.y) return;
+            // Last, as it climbs the node's ancestors: most nodes lie away from the pointer.
+            if (!shown(w, e)) return;
             hits.push_back({n.stack_index, e});
         });
     }
