@@ -87,6 +87,21 @@ TEST(FeedCards, FivePostsInOneFrameMakeFiveAndTheNextPostRemovesOnlyTheOldest) {
     EXPECT_EQ(shown.back(), "eight");
 }
 
+TEST(FeedCards, ACardAtRestInTheColumnIsNotMarkedChanged) {
+    Column app;
+    app.post("the cows are organising");
+    app.frames(3);  // in place, not fading yet
+    const eng::Tick before = app.world().change_tick();
+    app.frames(1);
+    eng::World& w = app.world();
+    // Marks would send the UI's layout and painter through the card every frame.
+    const auto marked = [&](auto query) { return query.count(); };
+    EXPECT_EQ(marked(w.query<eng::Entity, eng::Changed<ui::Node>, eng::With<feed::FeedCard>>(before)), 0u);
+    EXPECT_EQ(marked(w.query<eng::Entity, eng::Changed<ui::BackgroundColor>, eng::With<feed::FeedCard>>(before)), 0u);
+    EXPECT_EQ(marked(w.query<eng::Entity, eng::Changed<ui::TextColor>>(before)), 0u);
+    EXPECT_EQ(w.query<const feed::FeedCard&>().count(), 1u);
+}
+
 TEST(FeedCards, SlideInFadeAndGoOnRealTimeWhileTheGameClockStands) {
     Column app;
     app.world().resource_mut<eng::VirtualTime>()->pause();

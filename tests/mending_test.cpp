@@ -667,7 +667,15 @@ TEST(MendingVehicles, BeaconsBlinkTwiceASecondAndLightOnlyAtNight) {
         }
         std::vector<std::pair<bool, float>> seen;  // lamp shown, light intensity
         for (int i = 0; i < 10; ++i) {
+            const eng::Tick before = app.world().change_tick();
             app.frames(1);
+            if (i == 1) {
+                // Still on: neither the light nor the lamp is marked changed between blinks.
+                auto lights = app.world().query<eng::Entity, eng::Changed<eng::PointLight>>(before);
+                auto lamps = app.world().query<eng::Entity, eng::Changed<eng::Visibility>>(before);
+                EXPECT_EQ(lights.count(), 0u);
+                EXPECT_EQ(lamps.count(), 0u);
+            }
             app.world().query<const mending::Beacon&, const eng::PointLight&>().each(
                 [&](const mending::Beacon& b, const eng::PointLight& l) {
                     const eng::Visibility* v = app.world().get<eng::Visibility>(b.lamp);

@@ -191,6 +191,27 @@ TEST(NpcBubbles, HiddenBehindAWallOrFarAwayAndGoneWithTheSpeaker) {
     EXPECT_FALSE(app.world().alive(orphan));
 }
 
+TEST(NpcBubbles, ABubbleThatStaysHiddenIsNotMarkedChanged) {
+    LayoutApp app;
+    app.wall_at(40.0f);
+    const eng::Entity behind = app.bubble_at(59.0f);
+    app.frames(2);
+    ASSERT_FALSE(app.shown(behind));
+    const eng::Tick before = app.world().change_tick();
+    app.frames(1);
+    eng::World& w = app.world();
+    const auto marked = [&](auto query) {
+        for (eng::Entity e : query)
+            if (e == behind) return true;
+        return false;
+    };
+    // Marks would send the UI and visibility passes through it every frame.
+    EXPECT_FALSE(marked(w.query<eng::Entity, eng::Changed<eng::Visibility>>(before)));
+    EXPECT_FALSE(marked(w.query<eng::Entity, eng::Changed<ui::Node>>(before)));
+    EXPECT_FALSE(marked(w.query<eng::Entity, eng::Changed<ui::UiTransform>>(before)));
+    EXPECT_FALSE(marked(w.query<eng::Entity, eng::Changed<ui::ZIndex>>(before)));
+}
+
 TEST(NpcBubbles, ABubbleHiddenUnderTheLayerIsNotDrawn) {
     test::HeadlessApp app;
     app.with_shared_messages().in_state(common::AppState::Playing);

@@ -1,5 +1,6 @@
 #include "engine/ui.h"
 #include "engine/ui/dots.h"
+#include "engine/ui/pointer_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -252,6 +253,86 @@ TEST(UiPlugin, ThePointerOnAButtonsLabelIsOnTheButton) {
     // A node with no button above it stays out of it.
     eng::ui::update_interactions(w, glm::vec2(500, 500), false, false);
     EXPECT_EQ(*w.get<Interaction>(ok), Interaction::None);
+}
+
+// A pass over a pointer held still and a HUD that did not change leaves every state as it stands
+// without picking; any change it would see picks again, with what a full pass gives.
+TEST(UiPlugin, AStillPointerPicksAgainOnlyWhenWhatItReadChanged) {
+    struct Case {
+        const char* what;
+        std::function<void(eng::World&, eng::Entity panel, eng::Entity button)> change;
+        bool picks;
+        Interaction after;
+    };
+    Node wide;
+    wide.width = Val::px(200);
+    wide.height = Val::px(100);
+    const Case cases[] = {
+        {"nothing", [](eng::World&, eng::Entity, eng::Entity) {}, false, Interaction::Hovered},
+        {"a node away from the pointer moves",
+         [](eng::World& w, eng::Entity, eng::Entity) {
+             Node far;
+             far.width = Val::px(10);
+             far.height = Val::px(10);
+             far.left = Val::px(700);
+             far.position_type = PositionType::Absolute;
+             w.spawn(far);
+         },
+         false, Interaction::Hovered},
+        {"the button moves away",
+         [](eng::World& w, eng::Entity, eng::Entity b) { w.get_mut<UiTransform>(b)->x = Val::px(300); }, true,
+         Interaction::None},
+        {"a node comes over it",
+         [&](eng::World& w, eng::Entity, eng::Entity) { w.spawn(wide, GlobalZIndex{5}); }, true, Interaction::None},
+        {"its panel is hidden",
+         [](eng::World& w, eng::Entity panel, eng::Entity) { w.get_mut<eng::Visibility>(panel)->mode = eng::Visibility::Hidden; },
+         true, Interaction::None},
+        {"it stops taking the pointer",
+         [](eng::World& w, eng::Entity, eng::Entity b) { w.insert(b, Pickable::ignore()); }, true, Interaction::None},
+        {"its state is written by another",
+         [](eng::World& w, eng::Entity, eng::Entity b) { *w.get_mut<Interaction>(b) = Interaction::None; }, true,
+         Interaction::Hovered},
+        {"it is taken from its panel",
+         [](eng::World& w, eng::Entity, eng::Entity b) {
+             const eng::Entity other = w.spawn(Node{}, eng::Visibility{eng::Visibility::Hidden});
+             w.insert(b, eng::ChildOf{other});
+         },
+         true, Interaction::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UiApp app;
+        app.add_plugins(eng::TransformPlugin{});
+        eng::World& w = app.world();
+        Node panel_node;
+        panel_node.width = Val::px(400);
+        panel_node.height = Val::px(200);
+        const eng::Entity panel = w.spawn(panel_node, eng::Visibility{eng::Visibility::Visible}, eng::Transform{});
+        Node button;
+        button.width = Val::px(100);
+        button.height = Val::px(50);
+        // Shown as its panel is: it has no visibility of its own.
+        const eng::Entity b = w.spawn(button, Button{}, Interaction::None, UiTransform{}, eng::ChildOf{panel});
+        app.update();
+        PickScratch scratch;
+        PointerMemory memory;
+        const glm::vec2 at(20, 20);
+        const auto pass = [&] {
+            const eng::Tick tick = w.increment_change_tick();
+            return update_interactions_kept(w, at, false, false, scratch, memory, tick);
+        };
+        ASSERT_TRUE(pass());
+        ASSERT_EQ(*w.get<Interaction>(b), Interaction::Hovered);
+        EXPECT_TRUE(pass()) << "its own write is seen once";
+        EXPECT_FALSE(pass()) << "then nothing changed";
+
+        c.change(w, panel, b);
+        app.update();
+        EXPECT_EQ(pass(), c.picks);
+        EXPECT_EQ(*w.get<Interaction>(b), c.after);
+        update_interactions(w, at, false, false);
+        EXPECT_EQ(*w.get<Interaction>(b), c.after) << "as a full pass leaves it";
+    }
 }
 
 TEST(UiStyle, GradientStopsArePlacedAlongTheLine) {

@@ -295,6 +295,13 @@ void Schedule::run_parallel(World& w) {
         std::size_t running = 0;
         std::int64_t cost = 0, dearest = 0;
         for (std::size_t k = s; k < end; ++k) {
+            // As in the serial run: most steps do nothing, and wait for their objects alone.
+            if (k + kAhead < steps_.size()) {
+                const Step& ahead = steps_[k + kAhead];
+                prefetch_system(ahead.system);
+                if (ahead.first_condition != ahead.end_condition)
+                    prefetch_system(step_conditions_[ahead.first_condition].system);
+            }
             Step& step = steps_[k];
             TurnEntry& e = turn_[k];
             e.step = std::uint32_t(k);

@@ -3,6 +3,7 @@
 #include "engine/render.h"
 #include "engine/ui/nodes.h"
 #include "engine/ui/painter.h"
+#include "engine/ui/pointer_memory.h"
 #include "engine/ui/render.h"
 #include "engine/window.h"
 
@@ -14,6 +15,7 @@ struct UiRenderState {
     GlyphAtlas atlas;
     bool failed = false;
     PickScratch pick;
+    PointerMemory pointer;
 };
 
 // The UI lays out on the primary window, in its physical pixels (a minimised
@@ -38,8 +40,14 @@ void track_pointer(World& w) {
     const ButtonInput<MouseButton>* mouse = w.resource<ButtonInput<MouseButton>>();
     const bool held = mouse && mouse->pressed(MouseButton::Left);
     const bool just = mouse && mouse->just_pressed(MouseButton::Left);
-    if (UiRenderState* st = w.resource_mut<UiRenderState>()) update_interactions(w, cursor, held, just, st->pick);
-    else update_interactions(w, cursor, held, just);
+    UiRenderState* st = w.resource_mut<UiRenderState>();
+    if (!st) {
+        update_interactions(w, cursor, held, just);
+        return;
+    }
+    // The pass's own tick: its writes, and everything after it, come later.
+    const Tick tick = w.change_tick() - 1;
+    update_interactions_kept(w, cursor, held, just, st->pick, st->pointer, tick);
 }
 
 // Marked cameras draw the UI; without any, the last camera drawn into the window does.

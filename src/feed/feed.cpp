@@ -171,8 +171,11 @@ void spawn_feed_column(eng::Commands commands) {
 
 void show_posts(eng::Commands commands, eng::MessageReader<Post> posts, eng::ResMut<Feed> feed,
                 eng::Res<eng::RealTime> time, eng::Query<eng::Entity, eng::With<FeedColumn>> columns,
-                eng::Query<eng::Entity, FeedCard&, ui::Node&, ui::BackgroundColor&, const eng::Children&> cards,
-                eng::Query<const eng::Children&, eng::Without<FeedCard>> inner, eng::Query<ui::TextColor&> texts) {
+                eng::Query<eng::Entity, FeedCard&, eng::Mut<ui::Node>, eng::Mut<ui::BackgroundColor>,
+                           const eng::Children&>
+                    cards,
+                eng::Query<const eng::Children&, eng::Without<FeedCard>> inner,
+                eng::Query<eng::Mut<ui::TextColor>> texts) {
     std::optional<eng::Entity> column;
     std::size_t found = 0;
     columns.each([&](eng::Entity e) {
@@ -185,7 +188,8 @@ void show_posts(eng::Commands commands, eng::MessageReader<Post> posts, eng::Res
     std::size_t count = 0;
     std::optional<eng::Entity> oldest;
     float oldest_age = -1.0f;
-    cards.each([&](eng::Entity e, FeedCard& card, ui::Node&, ui::BackgroundColor&, const eng::Children&) {
+    cards.each([&](eng::Entity e, FeedCard& card, eng::Mut<ui::Node>, eng::Mut<ui::BackgroundColor>,
+                   const eng::Children&) {
         ++count;
         if (card.age >= oldest_age) {
             oldest_age = card.age;
@@ -203,14 +207,18 @@ void show_posts(eng::Commands commands, eng::MessageReader<Post> posts, eng::Res
     }
 
     const float dt = time->delta_secs();
-    cards.each([&](eng::Entity e, FeedCard& card, ui::Node& node, ui::BackgroundColor& background,
+    // Each written only when it differs: a card at rest in the column leaves the UI's passes
+    // nothing to look at.
+    cards.each([&](eng::Entity e, FeedCard& card, eng::Mut<ui::Node> node, eng::Mut<ui::BackgroundColor> background,
                    const eng::Children& kids) {
         card.age += dt;
-        node.left = ui::Val::px(card_slide(card.age));
+        const ui::Val left = ui::Val::px(card_slide(card.age));
+        if (node->left != left) node.write().left = left;
         const float fade = card_fade(card.age);
-        background.color = glm::vec4(kCardInk, kCardAlpha * fade);
+        const glm::vec4 ink(kCardInk, kCardAlpha * fade);
+        if (background->color != ink) background.write().color = ink;
         const auto fade_text = [&](eng::Entity k) {
-            if (ui::TextColor* colour = texts.get(k)) colour->color.a = fade;
+            if (auto colour = texts.get(k); colour && (*colour)->color.a != fade) colour->write().color.a = fade;
         };
         for (eng::Entity k : kids) {
             fade_text(k);

@@ -58,10 +58,10 @@ float card_fade(float age);
 void spawn_feed_column(eng::Commands commands);
 void show_posts(eng::Commands commands, eng::MessageReader<Post> posts, eng::ResMut<Feed> feed,
                 eng::Res<eng::RealTime> time, eng::Query<eng::Entity, eng::With<FeedColumn>> columns,
-                eng::Query<eng::Entity, FeedCard&, eng::ui::Node&, eng::ui::BackgroundColor&,
+                eng::Query<eng::Entity, FeedCard&, eng::Mut<eng::ui::Node>, eng::Mut<eng::ui::BackgroundColor>,
                            const eng::Children&> cards,
                 eng::Query<const eng::Children&, eng::Without<FeedCard>> inner,
-                eng::Query<eng::ui::TextColor&> texts);
+                eng::Query<eng::Mut<eng::ui::TextColor>> texts);
 void post_bystander_lines(eng::MessageReader<common::GameEvent> events, eng::ResMut<Feed> feed,
                           eng::Res<eng::Time> time, eng::MessageWriter<Post> posts);
 

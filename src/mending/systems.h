@@ -75,7 +75,8 @@ void drive_off(eng::Res<eng::Time> time, eng::Res<player::PlayerState> player, e
                eng::Commands commands);
 
 void blink_beacons(eng::Res<eng::Time> time, eng::Res<sky::TimeOfDay> clock,
-                   eng::Query<Beacon&, eng::PointLight&> beacons, eng::Query<eng::Visibility&> lamps);
+                   eng::Query<Beacon&, eng::Mut<eng::PointLight>> beacons,
+                   eng::Query<eng::Mut<eng::Visibility>> lamps);
 
 // ---- street props ----
 

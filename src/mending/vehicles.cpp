@@ -57,17 +57,20 @@ void add_beacon_light(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes,
 }
 
 void blink_beacons(eng::Res<eng::Time> time, eng::Res<sky::TimeOfDay> clock,
-                   eng::Query<Beacon&, eng::PointLight&> beacons, eng::Query<eng::Visibility&> lamps) {
+                   eng::Query<Beacon&, eng::Mut<eng::PointLight>> beacons,
+                   eng::Query<eng::Mut<eng::Visibility>> lamps) {
     const bool night = beacon_night(clock->time);
     const double dt = time->delta_secs_f64();
-    beacons.each([&](Beacon& beacon, eng::PointLight& light) {
+    // Light and lamp written only when they change, so a beacon between blinks leaves the
+    // visibility pass and the lights nothing new.
+    beacons.each([&](Beacon& beacon, eng::Mut<eng::PointLight> light) {
         beacon.phase += dt;
         const bool on = beacon_on(beacon.phase);
         const float intensity = night && on ? 260000.0f : 0.0f;
-        if (light.intensity != intensity) light.intensity = intensity;
-        if (eng::Visibility* v = lamps.get(beacon.lamp)) {
+        if (light->intensity != intensity) light.write().intensity = intensity;
+        if (auto v = lamps.get(beacon.lamp)) {
             const eng::Visibility::Mode mode = on ? eng::Visibility::Inherited : eng::Visibility::Hidden;
-            if (v->mode != mode) v->mode = mode;
+            if ((*v)->mode != mode) v->write().mode = mode;
         }
     });
 }

@@ -107,16 +107,27 @@ float bubble_scale(const Bubble& b) {
     return std::max((0.35f + 0.65f * fade) * pop, 0.05f);
 }
 
+namespace {
+
+// Written only when it differs: a bubble's node, its visibility and its tail marked changed
+// every frame would have the UI and visibility passes look at them every frame.
+void show(eng::Mut<eng::Visibility>& shown, eng::Visibility::Mode mode) {
+    if (shown->mode != mode) shown.write().mode = mode;
+}
+
+}  // namespace
+
 void layout_bubbles(
     eng::Res<eng::Time> time,
     eng::Query<const eng::Camera&, const eng::GlobalTransform&, const eng::Perspective&, eng::With<common::MainCamera>>
         cameras,
     std::optional<eng::Res<eng::ui::UiScale>> ui_scale, std::optional<eng::Res<eng::ui::UiTarget>> ui_target,
     std::optional<eng::Res<eng::PhysicsWorld>> physics, eng::Query<const eng::GlobalTransform&> places,
-    eng::Query<eng::Entity, Bubble&, eng::ui::Node&, const eng::ui::ComputedNode&, eng::Visibility&,
-               eng::ui::UiTransform&, eng::ui::ZIndex&, const eng::Children*, eng::Without<BubbleTail>>
+    eng::Query<eng::Entity, Bubble&, eng::Mut<eng::ui::Node>, const eng::ui::ComputedNode&, eng::Mut<eng::Visibility>,
+               eng::Mut<eng::ui::UiTransform>, eng::Mut<eng::ui::ZIndex>, const eng::Children*,
+               eng::Without<BubbleTail>>
         bubbles,
-    eng::Query<eng::ui::Node&, eng::With<BubbleTail>> tails, eng::Commands commands, eng::Local<BubbleLists> lists) {
+    eng::Query<eng::Mut<eng::ui::Node>, eng::With<BubbleTail>> tails, eng::Commands commands, eng::Local<BubbleLists> lists) {
     const auto camera = cameras.single();
     if (!camera) return;
     const auto& [cam, view, projection] = *camera;
@@ -135,8 +146,9 @@ void layout_bubbles(
 
     std::vector<BubbleCandidate>& candidates = lists->candidates;
     candidates.clear();
-    bubbles.each([&](eng::Entity e, Bubble& b, ui::Node&, const ui::ComputedNode& computed, eng::Visibility& shown,
-                     ui::UiTransform& transform, ui::ZIndex&, const eng::Children*) {
+    bubbles.each([&](eng::Entity e, Bubble& b, eng::Mut<ui::Node>, const ui::ComputedNode& computed,
+                     eng::Mut<eng::Visibility> shown, eng::Mut<ui::UiTransform> transform, eng::Mut<ui::ZIndex>,
+                     const eng::Children*) {
         b.age += dt;
         const eng::GlobalTransform* speaker = places.get(b.speaker);
         if (!speaker || b.age > b.lifetime) {
@@ -145,11 +157,11 @@ void layout_bubbles(
         }
         const glm::vec2 size = computed.size() * computed.inverse_scale;  // already in px units
         if (size.x < 1.0f) {
-            shown.mode = eng::Visibility::Hidden;
+            show(shown, eng::Visibility::Hidden);
             return;
         }
-        const float s = bubble_scale(b);
-        transform.scale = glm::vec2(s);
+        const glm::vec2 s(bubble_scale(b));
+        if (transform->scale != s) transform.write().scale = s;
         const glm::vec3 anchor = speaker->translation() + glm::vec3(0.0f, b.height - 0.6f, 0.0f);
         const glm::vec3 d = anchor - eye;
         const float r = glm::length(d);
@@ -162,7 +174,7 @@ void layout_bubbles(
         }
         const std::optional<glm::vec2> at = seen ? eng::world_to_viewport(lens, target, anchor) : std::nullopt;
         if (!at) {
-            shown.mode = eng::Visibility::Hidden;
+            show(shown, eng::Visibility::Hidden);
             return;
         }
         const glm::vec2 p = *at / factor / scale;
@@ -179,17 +191,22 @@ void layout_bubbles(
         if (!found) continue;
         auto& [e, b, node, computed, shown, transform, z, children] = *found;
         if (placed == placements.end()) {
-            shown.mode = eng::Visibility::Hidden;
+            show(shown, eng::Visibility::Hidden);
             continue;
         }
-        node.left = ui::Val::px(placed->left);
-        node.top = ui::Val::px(placed->top);
-        z.value = placed->z;
-        shown.mode = eng::Visibility::Inherited;
+        const ui::Val left = ui::Val::px(placed->left), top = ui::Val::px(placed->top);
+        if (node->left != left || node->top != top) {
+            ui::Node& n = node.write();
+            n.left = left;
+            n.top = top;
+        }
+        if (z->value != placed->z) z.write().value = placed->z;
+        show(shown, eng::Visibility::Inherited);
         b.shown += dt;
         if (!children) continue;
+        const ui::Val tail_left = ui::Val::px(placed->tail_left);
         for (eng::Entity child : *children)
-            if (ui::Node* tail = tails.get(child)) tail->left = ui::Val::px(placed->tail_left);
+            if (auto tail = tails.get(child); tail && (*tail)->left != tail_left) tail->write().left = tail_left;
     }
 }
 

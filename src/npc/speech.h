@@ -46,9 +46,10 @@ void layout_bubbles(
         cameras,
     std::optional<eng::Res<eng::ui::UiScale>> ui_scale, std::optional<eng::Res<eng::ui::UiTarget>> ui_target,
     std::optional<eng::Res<eng::PhysicsWorld>> physics, eng::Query<const eng::GlobalTransform&> places,
-    eng::Query<eng::Entity, Bubble&, eng::ui::Node&, const eng::ui::ComputedNode&, eng::Visibility&,
-               eng::ui::UiTransform&, eng::ui::ZIndex&, const eng::Children*, eng::Without<BubbleTail>>
+    eng::Query<eng::Entity, Bubble&, eng::Mut<eng::ui::Node>, const eng::ui::ComputedNode&, eng::Mut<eng::Visibility>,
+               eng::Mut<eng::ui::UiTransform>, eng::Mut<eng::ui::ZIndex>, const eng::Children*,
+               eng::Without<BubbleTail>>
         bubbles,
-    eng::Query<eng::ui::Node&, eng::With<BubbleTail>> tails, eng::Commands commands, eng::Local<BubbleLists> lists);
+    eng::Query<eng::Mut<eng::ui::Node>, eng::With<BubbleTail>> tails, eng::Commands commands, eng::Local<BubbleLists> lists);
 
 }  // namespace npc

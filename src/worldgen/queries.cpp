@@ -4,6 +4,7 @@
 #include "worldgen/geometry.h"
 #include "worldgen/helpers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -243,7 +244,15 @@ RoadDistance road_nearest(const Road& road, float x, float z) {
     if (n < 2) return {0.0f, far_away};
     RoadDistance best{0.0f, far_away};
     for (std::size_t j = 0; j + 1 < n; ++j) {
-        const SegmentFit fit = segment_fit(road.points[j], road.points[j + 1], x, z);
+        const glm::vec3& a = road.points[j];
+        const glm::vec3& b = road.points[j + 1];
+        // A segment whose bounding box lies beyond the best so far (with room for rounding)
+        // holds no nearer point: cars and walkers ask this of long roads every frame.
+        const float bx = std::max({std::min(a.x, b.x) - x, x - std::max(a.x, b.x), 0.0f});
+        const float bz = std::max({std::min(a.z, b.z) - z, z - std::max(a.z, b.z), 0.0f});
+        const float reach = best.d + 1e-3f + best.d * 1e-5f;
+        if (bx * bx + bz * bz > reach * reach) continue;
+        const SegmentFit fit = segment_fit(a, b, x, z);
         if (fit.distance < best.d) {
             const float l0 = length_at(road, j);
             best = {l0 + fit.t * (length_at(road, j + 1) - l0), fit.distance};
