@@ -34,6 +34,11 @@ struct KeptRegion {
         // The world's box round its leaves, a little grown: a ray clear of it meets none.
         glm::vec3 lo{0.0f}, hi{0.0f};
     };
+    // By candidate: its broadphase box, copied beside the others so a ray reads them in a row.
+    struct Box {
+        float lo[3], hi[3];
+    };
+    std::vector<Box> boxes;
     std::vector<std::int32_t> mesh_of;  // by candidate: its place in `meshes`, or -1 when asked the usual way
     std::vector<Mesh> meshes;
     std::vector<Leaf> leaves;

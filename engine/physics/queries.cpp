@@ -848,6 +848,11 @@ const PhysicsWorld::Impl& impl_of(const PhysicsWorld& world) {
 void PhysicsWorld::Impl::gather_leaves(KeptRegion& kept) const {
     const QueryRegion& region = kept.region;
     kept.mesh_of.assign(region.candidates_.size(), -1);
+    kept.boxes.clear();
+    for (const QueryRegion::Candidate& k : region.candidates_) {
+        const btDbvtVolume& box = static_cast<const btDbvtNode*>(k.leaf)->volume;
+        kept.boxes.push_back({{box.Mins().x(), box.Mins().y(), box.Mins().z()}, {box.Maxs().x(), box.Maxs().y(), box.Maxs().z()}});
+    }
     kept.meshes.clear();
     kept.leaves.clear();
     kept.runs.clear();
@@ -950,6 +955,7 @@ void gather_kept_region(const PhysicsWorld& world, glm::vec3 lo, glm::vec3 hi, c
         kept.runs.reserve(kLeafRoom / KeptRegion::kRun + 32);
         kept.meshes.reserve(32);
         kept.mesh_of.reserve(256);
+        kept.boxes.reserve(256);
     }
     world.gather_region(lo, hi, filter, fixed_only, kept.region);
     impl_of(world).gather_leaves(kept);
@@ -993,16 +999,34 @@ std::optional<RayHit> PhysicsWorld::Impl::raycast_among(const QueryRegion& regio
         world.rayTest(from, to, cb);
         return ray_hit(cb, len);
     }
+    // A kept region's boxes lie in a row beside its candidates; a region's own are read from the leaves.
+    const bool leaves = kept && kept->mesh_of.size() == region.candidates_.size();
+    const auto box_of = [&](std::size_t c) {
+        if (!leaves) return static_cast<const btDbvtNode*>(region.candidates_[c].leaf)->volume;
+        const KeptRegion::Box& b = kept->boxes[c];
+        return btDbvtVolume::FromMM(btVector3(b.lo[0], b.lo[1], b.lo[2]), btVector3(b.hi[0], b.hi[1], b.hi[2]));
+    };
+    const btDbvtVolume at = btDbvtVolume::FromMM(probe_lo, probe_hi);
+    // The first convex collider whose box holds the start: only then is the probe made.
+    std::size_t first_around = region.candidates_.size();
     if (solid) {
+        for (std::size_t c = 0; c < region.candidates_.size(); ++c) {
+            const QueryRegion::Candidate& k = region.candidates_[c];
+            if (!k.convex || !Intersect(box_of(c), at)) continue;
+            first_around = c;
+            break;
+        }
+    }
+    if (first_around < region.candidates_.size()) {
         // As `contactTest` meets the colliders around the ray's start.
         btSphereShape probe_shape(PointInside::kProbe);
         btCollisionObject probe;
         probe.setCollisionShape(&probe_shape);
         probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), from));
-        const btDbvtVolume at = btDbvtVolume::FromMM(probe_lo, probe_hi);
         PointInside inside(filter, &probe, found_list(), region.fixed_only_);
-        for (const QueryRegion::Candidate& k : region.candidates_) {
-            if (!k.convex || !Intersect(static_cast<const btDbvtNode*>(k.leaf)->volume, at)) continue;
+        for (std::size_t c = first_around; c < region.candidates_.size(); ++c) {
+            const QueryRegion::Candidate& k = region.candidates_[c];
+            if (!k.convex || !Intersect(box_of(c), at)) continue;
             auto* object = static_cast<btCollisionObject*>(k.object);
             if (!inside.needsCollision(object->getBroadphaseHandle())) continue;
             if (physics_detail::shortcuts().probe_parts) {
@@ -1021,7 +1045,6 @@ std::optional<RayHit> PhysicsWorld::Impl::raycast_among(const QueryRegion& regio
         }
     }
     // As `rayTest` walks the broadphase: each box the ray meets, in order, until a hit at its very start.
-    const bool leaves = kept && kept->mesh_of.size() == region.candidates_.size();
     btVector3 unit = to - from;
     unit.normalize();
     btVector3 inverse;
@@ -1035,8 +1058,16 @@ std::optional<RayHit> PhysicsWorld::Impl::raycast_among(const QueryRegion& regio
     for (std::size_t c = 0; c < region.candidates_.size(); ++c) {
         if (cb.m_closestHitFraction == btScalar(0.0)) break;
         const QueryRegion::Candidate& k = region.candidates_[c];
-        const btDbvtVolume& box = static_cast<const btDbvtNode*>(k.leaf)->volume;
-        const btVector3 bounds[2] = {box.Mins(), box.Maxs()};
+        btVector3 bounds[2];
+        if (leaves) {
+            const KeptRegion::Box& b = kept->boxes[c];
+            bounds[0].setValue(b.lo[0], b.lo[1], b.lo[2]);
+            bounds[1].setValue(b.hi[0], b.hi[1], b.hi[2]);
+        } else {
+            const btDbvtVolume& box = static_cast<const btDbvtNode*>(k.leaf)->volume;
+            bounds[0] = box.Mins();
+            bounds[1] = box.Maxs();
+        }
         btScalar tmin = 1.0f;
         if (!btRayAabb2(from, inverse, signs, bounds, tmin, 0.0f, lambda_max)) continue;
         auto* object = static_cast<btCollisionObject*>(k.object);
