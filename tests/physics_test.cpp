@@ -1712,10 +1712,17 @@ TEST(Physics, RaysAmongAKeptRegionsMeshesAnswerAsThroughTheirTrees) {
         d.rotation = glm::angleAxis(0.4f * float(i), glm::vec3(0, 1, 0));
         w.add_body(E(203 + std::uint32_t(i)), d);
     }
+    // And a town's worth of posts and benches as one static compound, its parts spread wide.
+    std::vector<eng::ColliderPart> posts;
+    for (int i = 0; i < 40; ++i)
+        posts.push_back({{float(i % 8) * 2.7f - 10.0f, 0.9f, float(i / 8) * 4.1f - 9.0f},
+                         glm::angleAxis(0.3f * float(i), glm::vec3(0, 1, 0)),
+                         i % 3 == 0 ? Collider::cuboid(1.6f, 0.5f, 0.4f) : Collider::capsule(0.15f, 1.2f)});
+    w.add_body(E(210), body(RigidBody::Static, Collider::compound(posts), {0.2f, 0.0f, -0.3f}));
     std::mt19937 rng(23);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
     eng::KeptRegion kept;
-    int on_meshes = 0;
+    int on_meshes = 0, on_posts = 0;
     for (int round = 0; round < 160; ++round) {
         eng::QueryFilter filter;
         if (round % 3 == 1) filter.mask = 1u;
@@ -1733,10 +1740,12 @@ TEST(Physics, RaysAmongAKeptRegionsMeshesAnswerAsThroughTheirTrees) {
             const auto among = eng::raycast(w, kept, from, way, length, filter, solid);
             const auto through = w.raycast(kept.region, from, way, length, filter, solid);
             ASSERT_TRUE(same_ray_hit(among, through)) << "round " << round << " ray " << q;
-            if (among && among->body.index >= 200) ++on_meshes;
+            if (among && among->body.index >= 200 && among->body.index < 210) ++on_meshes;
+            if (among && among->body.index == 210) ++on_posts;
         }
     }
     EXPECT_GT(on_meshes, 800) << "most rays should meet a mesh";
+    EXPECT_GT(on_posts, 40) << "some rays should meet a post or start in one";
 }
 
 }  // namespace

@@ -43,6 +43,18 @@ struct KeptRegion {
     std::vector<Mesh> meshes;
     std::vector<Leaf> leaves;
     std::vector<Run> runs;
+    // By candidate: for a compound with a tree over its parts, the run in `parts` of its parts'
+    // boxes in the tree that reach into the region, in its own frame; `first` is -1 otherwise.
+    // A ray or a start clear of them all meets none of its parts, so the compound is passed over.
+    // A compound of one part that is a compound itself (a centre of mass moved) is looked into,
+    // `nested` deep.
+    struct Parts {
+        std::int32_t first = -1;
+        std::uint32_t count = 0;
+        std::uint32_t nested = 0;
+    };
+    std::vector<Parts> parts_of;
+    std::vector<Box> parts;
 };
 
 // The fixed world's region as `PhysicsWorld::gather_region` gathers it, with its meshes' triangles.

@@ -838,6 +838,59 @@ bool leaf_corners(const btStridingMeshInterface& mesh, int part, int triangle, f
     return ok;
 }
 
+// A compound and, while it holds one part alone that is a compound with a tree, that part, at
+// most `depth` deep (any when none is given): the innermost, with its frame in the world.
+const btCompoundShape* innermost(const btCollisionObject& object, btTransform& frame, std::uint32_t& depth,
+                                 bool any = true) {
+    const auto* compound = static_cast<const btCompoundShape*>(object.getCollisionShape());
+    frame = object.getWorldTransform();
+    std::uint32_t d = 0;
+    while ((any || d < depth) && compound->getNumChildShapes() == 1 &&
+           compound->getChildShape(0)->getShapeType() == COMPOUND_SHAPE_PROXYTYPE &&
+           static_cast<const btCompoundShape*>(compound->getChildShape(0))->getDynamicAabbTree()) {
+        frame = frame * compound->getChildTransform(0);
+        compound = static_cast<const btCompoundShape*>(compound->getChildShape(0));
+        ++d;
+    }
+    depth = d;
+    return compound;
+}
+
+// A compound's frame as its parts' boxes in `kept` are in.
+btTransform parts_frame(const btCollisionObject& object, const KeptRegion::Parts& parts) {
+    btTransform frame;
+    std::uint32_t depth = parts.nested;
+    innermost(object, frame, depth, false);
+    return frame;
+}
+
+// The box round a world box's corners in a body's own frame.
+void local_box(const btTransform& pose, glm::vec3 lo, glm::vec3 hi, btVector3& local_lo, btVector3& local_hi) {
+    const btTransform to_local = pose.inverse();
+    local_lo.setValue(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+    local_hi = -local_lo;
+    for (int k = 0; k < 8; ++k) {
+        const btVector3 corner = to_local * btVector3(k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z);
+        local_lo.setMin(corner);
+        local_hi.setMax(corner);
+    }
+}
+
+// Whether a box in a compound's frame, grown a little for the turn into it, is clear of every
+// part `kept` lists for it: then neither a ray nor a probe inside that box meets any of them.
+bool clear_of_parts(const KeptRegion& kept, const KeptRegion::Parts& parts, btVector3 lo, btVector3 hi) {
+    const btVector3 slack = btVector3(0.01f, 0.01f, 0.01f) + (lo.absolute() + hi.absolute()) * btScalar(1e-5);
+    lo -= slack;
+    hi += slack;
+    for (std::uint32_t i = 0; i < parts.count; ++i) {
+        const KeptRegion::Box& b = kept.parts[std::size_t(parts.first) + i];
+        if (b.lo[0] <= hi.x() && b.hi[0] >= lo.x() && b.lo[1] <= hi.y() && b.hi[1] >= lo.y() && b.lo[2] <= hi.z() &&
+            b.hi[2] >= lo.z())
+            return false;
+    }
+    return true;
+}
+
 const PhysicsWorld::Impl& impl_of(const PhysicsWorld& world) {
     static_assert(std::is_standard_layout_v<PhysicsWorld>);
     return *reinterpret_cast<const std::unique_ptr<PhysicsWorld::Impl>&>(world);
@@ -856,22 +909,37 @@ void PhysicsWorld::Impl::gather_leaves(KeptRegion& kept) const {
     kept.meshes.clear();
     kept.leaves.clear();
     kept.runs.clear();
+    kept.parts_of.assign(region.candidates_.size(), KeptRegion::Parts{});
+    kept.parts.clear();
     if (!(region.lo_.x <= region.hi_.x)) return;
     // A little past the region, so a ray's ends turned into a mesh's frame stay inside.
     const glm::vec3 slack = glm::vec3(0.01f) + (glm::abs(region.lo_) + glm::abs(region.hi_)) * 1e-5f;
     const glm::vec3 lo = region.lo_ - slack, hi = region.hi_ + slack;
     for (std::size_t c = 0; c < region.candidates_.size(); ++c) {
         const auto& object = *static_cast<const btCollisionObject*>(region.candidates_[c].object);
+        if (object.getCollisionShape()->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+            std::uint32_t nested = 0;
+            btTransform frame;
+            const btCompoundShape* inner = innermost(object, frame, nested);
+            const btDbvt* parts = inner->getDynamicAabbTree();
+            if (!parts || !parts->m_root) continue;
+            btVector3 local_lo, local_hi;
+            local_box(frame, lo, hi, local_lo, local_hi);
+            thread_local btNodeStack stack;
+            thread_local std::vector<const btDbvtNode*> found;
+            found.clear();
+            leaves_in(*parts, btDbvtVolume::FromMM(local_lo, local_hi), stack, found);
+            kept.parts_of[c] = {std::int32_t(kept.parts.size()), std::uint32_t(found.size()), nested};
+            for (const btDbvtNode* n : found)
+                kept.parts.push_back({{n->volume.Mins().x(), n->volume.Mins().y(), n->volume.Mins().z()},
+                                      {n->volume.Maxs().x(), n->volume.Maxs().y(), n->volume.Maxs().z()}});
+            continue;
+        }
         const btQuantizedBvh* tree = leaf_tree(object);
         if (!tree) continue;
         const auto& shape = *static_cast<const btBvhTriangleMeshShape*>(object.getCollisionShape());
-        const btTransform to_local = object.getWorldTransform().inverse();
-        btVector3 local_lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), local_hi = -local_lo;
-        for (int k = 0; k < 8; ++k) {
-            const btVector3 corner = to_local * btVector3(k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z);
-            local_lo.setMin(corner);
-            local_hi.setMax(corner);
-        }
+        btVector3 local_lo, local_hi;
+        local_box(object.getWorldTransform(), lo, hi, local_lo, local_hi);
         unsigned short qlo[3], qhi[3];
         tree->quantizeWithClamp(qlo, local_lo, 0);
         tree->quantizeWithClamp(qhi, local_hi, 1);
@@ -956,6 +1024,8 @@ void gather_kept_region(const PhysicsWorld& world, glm::vec3 lo, glm::vec3 hi, c
         kept.meshes.reserve(32);
         kept.mesh_of.reserve(256);
         kept.boxes.reserve(256);
+        kept.parts_of.reserve(256);
+        kept.parts.reserve(kLeafRoom);
     }
     world.gather_region(lo, hi, filter, fixed_only, kept.region);
     impl_of(world).gather_leaves(kept);
@@ -1000,7 +1070,8 @@ std::optional<RayHit> PhysicsWorld::Impl::raycast_among(const QueryRegion& regio
         return ray_hit(cb, len);
     }
     // A kept region's boxes lie in a row beside its candidates; a region's own are read from the leaves.
-    const bool leaves = kept && kept->mesh_of.size() == region.candidates_.size();
+    const bool leaves = kept && kept->mesh_of.size() == region.candidates_.size() &&
+                        kept->parts_of.size() == region.candidates_.size();
     const auto box_of = [&](std::size_t c) {
         if (!leaves) return static_cast<const btDbvtNode*>(region.candidates_[c].leaf)->volume;
         const KeptRegion::Box& b = kept->boxes[c];
@@ -1029,6 +1100,11 @@ std::optional<RayHit> PhysicsWorld::Impl::raycast_among(const QueryRegion& regio
             if (!k.convex || !Intersect(box_of(c), at)) continue;
             auto* object = static_cast<btCollisionObject*>(k.object);
             if (!inside.needsCollision(object->getBroadphaseHandle())) continue;
+            if (leaves && kept->parts_of[c].first >= 0) {
+                const btVector3 at_local = parts_frame(*object, kept->parts_of[c]).invXform(from);
+                const btVector3 reach(2.0f * PointInside::kProbe, 2.0f * PointInside::kProbe, 2.0f * PointInside::kProbe);
+                if (clear_of_parts(*kept, kept->parts_of[c], at_local - reach, at_local + reach)) continue;
+            }
             if (physics_detail::shortcuts().probe_parts) {
                 if (const std::optional<bool> in = probe_in_compound(world, probe, *object)) {
                     const Body* b = body_of(object);
@@ -1075,6 +1151,14 @@ std::optional<RayHit> PhysicsWorld::Impl::raycast_among(const QueryRegion& regio
         if (leaves && kept->mesh_of[c] >= 0) {
             ray_among_leaves(*kept, kept->meshes[std::size_t(kept->mesh_of[c])], *object, from, to, cb);
             continue;
+        }
+        if (leaves && kept->parts_of[c].first >= 0) {
+            const btTransform pose = parts_frame(*object, kept->parts_of[c]);
+            const btVector3 a = pose.invXform(from), b = pose.invXform(to);
+            btVector3 ray_lo = a, ray_hi = a;
+            ray_lo.setMin(b);
+            ray_hi.setMax(b);
+            if (clear_of_parts(*kept, kept->parts_of[c], ray_lo, ray_hi)) continue;
         }
         btCollisionWorld::rayTestSingle(ray_from, ray_to, object, object->getCollisionShape(), object->getWorldTransform(), cb);
     }
