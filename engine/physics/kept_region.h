@@ -55,6 +55,9 @@ struct KeptRegion {
     };
     std::vector<Parts> parts_of;
     std::vector<Box> parts;
+    // The candidates that hold anything in the region, in their order: a mesh with none of its
+    // triangles there, or a compound with none of its parts, meets no ray or start inside it.
+    std::vector<std::uint32_t> live;
 };
 
 // The fixed world's region as `PhysicsWorld::gather_region` gathers it, with its meshes' triangles.

@@ -911,6 +911,7 @@ void PhysicsWorld::Impl::gather_leaves(KeptRegion& kept) const {
     kept.runs.clear();
     kept.parts_of.assign(region.candidates_.size(), KeptRegion::Parts{});
     kept.parts.clear();
+    kept.live.clear();
     if (!(region.lo_.x <= region.hi_.x)) return;
     // A little past the region, so a ray's ends turned into a mesh's frame stay inside.
     const glm::vec3 slack = glm::vec3(0.01f) + (glm::abs(region.lo_) + glm::abs(region.hi_)) * 1e-5f;
@@ -1011,6 +1012,13 @@ void PhysicsWorld::Impl::gather_leaves(KeptRegion& kept) const {
         kept.mesh_of[c] = std::int32_t(kept.meshes.size());
         kept.meshes.push_back(mesh);
     }
+    // A mesh with no triangle in the region, or a compound with no part in it, meets nothing
+    // through it: only the rest are looked at.
+    for (std::size_t c = 0; c < region.candidates_.size(); ++c) {
+        if (kept.mesh_of[c] >= 0 && kept.meshes[std::size_t(kept.mesh_of[c])].leaves == 0) continue;
+        if (kept.parts_of[c].first >= 0 && kept.parts_of[c].count == 0) continue;
+        kept.live.push_back(std::uint32_t(c));
+    }
 }
 
 void gather_kept_region(const PhysicsWorld& world, glm::vec3 lo, glm::vec3 hi, const QueryFilter& filter,
@@ -1025,6 +1033,7 @@ void gather_kept_region(const PhysicsWorld& world, glm::vec3 lo, glm::vec3 hi, c
         kept.mesh_of.reserve(256);
         kept.boxes.reserve(256);
         kept.parts_of.reserve(256);
+        kept.live.reserve(256);
         kept.parts.reserve(kLeafRoom);
     }
     world.gather_region(lo, hi, filter, fixed_only, kept.region);
@@ -1078,33 +1087,42 @@ std::optional<RayHit> PhysicsWorld::Impl::raycast_among(const QueryRegion& regio
         return btDbvtVolume::FromMM(btVector3(b.lo[0], b.lo[1], b.lo[2]), btVector3(b.hi[0], b.hi[1], b.hi[2]));
     };
     const btDbvtVolume at = btDbvtVolume::FromMM(probe_lo, probe_hi);
+    // Of a kept region, only the colliders with anything in it are met, in the same order.
+    const std::size_t count = leaves ? kept->live.size() : region.candidates_.size();
+    const auto nth = [&](std::size_t i) { return leaves ? std::size_t(kept->live[i]) : i; };
+    // A start clear of every part of a compound round the region is inside none of them.
+    const auto clear_start = [&](std::size_t c, const btCollisionObject& object) {
+        if (!leaves || kept->parts_of[c].first < 0) return false;
+        const btVector3 at_local = parts_frame(object, kept->parts_of[c]).invXform(from);
+        const btVector3 reach(2.0f * PointInside::kProbe, 2.0f * PointInside::kProbe, 2.0f * PointInside::kProbe);
+        return clear_of_parts(*kept, kept->parts_of[c], at_local - reach, at_local + reach);
+    };
     // The first convex collider whose box holds the start: only then is the probe made.
-    std::size_t first_around = region.candidates_.size();
+    std::size_t first_around = count;
     if (solid) {
-        for (std::size_t c = 0; c < region.candidates_.size(); ++c) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t c = nth(i);
             const QueryRegion::Candidate& k = region.candidates_[c];
-            if (!k.convex || !Intersect(box_of(c), at)) continue;
-            first_around = c;
+            if (!k.convex || !Intersect(box_of(c), at) || clear_start(c, *static_cast<const btCollisionObject*>(k.object)))
+                continue;
+            first_around = i;
             break;
         }
     }
-    if (first_around < region.candidates_.size()) {
+    if (first_around < count) {
         // As `contactTest` meets the colliders around the ray's start.
         btSphereShape probe_shape(PointInside::kProbe);
         btCollisionObject probe;
         probe.setCollisionShape(&probe_shape);
         probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), from));
         PointInside inside(filter, &probe, found_list(), region.fixed_only_);
-        for (std::size_t c = first_around; c < region.candidates_.size(); ++c) {
+        for (std::size_t i = first_around; i < count; ++i) {
+            const std::size_t c = nth(i);
             const QueryRegion::Candidate& k = region.candidates_[c];
             if (!k.convex || !Intersect(box_of(c), at)) continue;
             auto* object = static_cast<btCollisionObject*>(k.object);
             if (!inside.needsCollision(object->getBroadphaseHandle())) continue;
-            if (leaves && kept->parts_of[c].first >= 0) {
-                const btVector3 at_local = parts_frame(*object, kept->parts_of[c]).invXform(from);
-                const btVector3 reach(2.0f * PointInside::kProbe, 2.0f * PointInside::kProbe, 2.0f * PointInside::kProbe);
-                if (clear_of_parts(*kept, kept->parts_of[c], at_local - reach, at_local + reach)) continue;
-            }
+            if (clear_start(c, *object)) continue;
             if (physics_detail::shortcuts().probe_parts) {
                 if (const std::optional<bool> in = probe_in_compound(world, probe, *object)) {
                     const Body* b = body_of(object);
@@ -1131,8 +1149,9 @@ std::optional<RayHit> PhysicsWorld::Impl::raycast_among(const QueryRegion& regio
     }
     const btScalar lambda_max = unit.dot(to - from);
     const btTransform ray_from(btQuaternion::getIdentity(), from), ray_to(btQuaternion::getIdentity(), to);
-    for (std::size_t c = 0; c < region.candidates_.size(); ++c) {
+    for (std::size_t i = 0; i < count; ++i) {
         if (cb.m_closestHitFraction == btScalar(0.0)) break;
+        const std::size_t c = nth(i);
         const QueryRegion::Candidate& k = region.candidates_[c];
         btVector3 bounds[2];
         if (leaves) {
