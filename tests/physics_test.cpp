@@ -1737,8 +1737,12 @@ TEST(Physics, RaysAmongAKeptRegionsMeshesAnswerAsThroughTheirTrees) {
                                                : glm::vec3(u(rng), u(rng), u(rng));
             const float length = q == 23 ? 12.0f : 0.5f + 2.0f * std::abs(u(rng));
             const bool solid = q % 2 == 0;
-            const auto among = eng::raycast(w, kept, from, way, length, filter, solid);
-            const auto through = w.raycast(kept.region, from, way, length, filter, solid);
+            // Now and then a ray leaves out more than the region was gathered for.
+            eng::QueryFilter ray_filter = filter;
+            if (q % 4 == 3) ray_filter.excluded.insert(ray_filter.excluded.end(), {E(200), E(210)});
+            if (q % 8 == 5) ray_filter.mask &= 1u;
+            const auto among = eng::raycast(w, kept, from, way, length, ray_filter, solid);
+            const auto through = w.raycast(kept.region, from, way, length, ray_filter, solid);
             ASSERT_TRUE(same_ray_hit(among, through)) << "round " << round << " ray " << q;
             if (among && among->body.index >= 200 && among->body.index < 210) ++on_meshes;
             if (among && among->body.index == 210) ++on_posts;

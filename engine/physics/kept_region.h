@@ -39,6 +39,14 @@ struct KeptRegion {
         float lo[3], hi[3];
     };
     std::vector<Box> boxes;
+    // By candidate: what a query's filter asks of a static collider, read as it was gathered
+    // (a static body's layers, sensor flag and owner change only with the world's count).
+    struct Seen {
+        Entity owner{};
+        std::uint32_t group = 0;
+        bool fixed = false;  // a static body's collider that is no sensor: the rest are asked afresh
+    };
+    std::vector<Seen> seen;
     std::vector<std::int32_t> mesh_of;  // by candidate: its place in `meshes`, or -1 when asked the usual way
     std::vector<Mesh> meshes;
     std::vector<Leaf> leaves;

@@ -902,7 +902,13 @@ void PhysicsWorld::Impl::gather_leaves(KeptRegion& kept) const {
     const QueryRegion& region = kept.region;
     kept.mesh_of.assign(region.candidates_.size(), -1);
     kept.boxes.clear();
+    kept.seen.clear();
     for (const QueryRegion::Candidate& k : region.candidates_) {
+        const auto* object = static_cast<const btCollisionObject*>(k.object);
+        const Body* b = body_of(object);
+        kept.seen.push_back({b ? b->owner : Entity{},
+                             std::uint32_t(object->getBroadphaseHandle()->m_collisionFilterGroup),
+                             b && b->kind == RigidBody::Static && !b->sensor && !(b->mass.inverse_mass > 0.0f)});
         const btDbvtVolume& box = static_cast<const btDbvtNode*>(k.leaf)->volume;
         kept.boxes.push_back({{box.Mins().x(), box.Mins().y(), box.Mins().z()}, {box.Maxs().x(), box.Maxs().y(), box.Maxs().z()}});
     }
@@ -1032,6 +1038,7 @@ void gather_kept_region(const PhysicsWorld& world, glm::vec3 lo, glm::vec3 hi, c
         kept.meshes.reserve(32);
         kept.mesh_of.reserve(256);
         kept.boxes.reserve(256);
+        kept.seen.reserve(256);
         kept.parts_of.reserve(256);
         kept.live.reserve(256);
         kept.parts.reserve(kLeafRoom);
@@ -1080,7 +1087,7 @@ std::optional<RayHit> PhysicsWorld::Impl::raycast_among(const QueryRegion& regio
     }
     // A kept region's boxes lie in a row beside its candidates; a region's own are read from the leaves.
     const bool leaves = kept && kept->mesh_of.size() == region.candidates_.size() &&
-                        kept->parts_of.size() == region.candidates_.size();
+                        kept->parts_of.size() == region.candidates_.size() && kept->seen.size() == region.candidates_.size();
     const auto box_of = [&](std::size_t c) {
         if (!leaves) return static_cast<const btDbvtNode*>(region.candidates_[c].leaf)->volume;
         const KeptRegion::Box& b = kept->boxes[c];
@@ -1090,6 +1097,15 @@ std::optional<RayHit> PhysicsWorld::Impl::raycast_among(const QueryRegion& regio
     // Of a kept region, only the colliders with anything in it are met, in the same order.
     const std::size_t count = leaves ? kept->live.size() : region.candidates_.size();
     const auto nth = [&](std::size_t i) { return leaves ? std::size_t(kept->live[i]) : i; };
+    // Whether the filter lets the query see candidate `c`: a kept static collider from what was
+    // read of it as it was gathered, as `query_sees` would read it now.
+    const auto sees = [&](std::size_t c, const btCollisionObject& object, const btCollisionWorld::RayResultCallback* ray,
+                          const PointInside* probe) {
+        if (leaves && kept->seen[c].fixed)
+            return (kept->seen[c].group & filter.mask) != 0 && !filter.excludes(kept->seen[c].owner);
+        btBroadphaseProxy* proxy = const_cast<btCollisionObject&>(object).getBroadphaseHandle();
+        return ray ? ray->needsCollision(proxy) : probe->needsCollision(proxy);
+    };
     // A start clear of every part of a compound round the region is inside none of them.
     const auto clear_start = [&](std::size_t c, const btCollisionObject& object) {
         if (!leaves || kept->parts_of[c].first < 0) return false;
@@ -1121,7 +1137,7 @@ std::optional<RayHit> PhysicsWorld::Impl::raycast_among(const QueryRegion& regio
             const QueryRegion::Candidate& k = region.candidates_[c];
             if (!k.convex || !Intersect(box_of(c), at)) continue;
             auto* object = static_cast<btCollisionObject*>(k.object);
-            if (!inside.needsCollision(object->getBroadphaseHandle())) continue;
+            if (!sees(c, *object, nullptr, &inside)) continue;
             if (clear_start(c, *object)) continue;
             if (physics_detail::shortcuts().probe_parts) {
                 if (const std::optional<bool> in = probe_in_compound(world, probe, *object)) {
@@ -1166,7 +1182,7 @@ std::optional<RayHit> PhysicsWorld::Impl::raycast_among(const QueryRegion& regio
         btScalar tmin = 1.0f;
         if (!btRayAabb2(from, inverse, signs, bounds, tmin, 0.0f, lambda_max)) continue;
         auto* object = static_cast<btCollisionObject*>(k.object);
-        if (!cb.needsCollision(object->getBroadphaseHandle())) continue;
+        if (!sees(c, *object, &cb, nullptr)) continue;
         if (leaves && kept->mesh_of[c] >= 0) {
             ray_among_leaves(*kept, kept->meshes[std::size_t(kept->mesh_of[c])], *object, from, to, cb);
             continue;
