@@ -708,6 +708,19 @@ TEST(PedestrianStride, FarWalkersWalkTheSameWaysOnTheKeptWorld) {
         app.player_at(300.0f);
         app.floor();
         app.block({0, 0.1f, -12}, {30, 0.2f, 4});  // a kerb across two walkers' ways
+        // A bumpy paved mesh, turned a little, under two others: met through its kept triangles.
+        std::vector<glm::vec3> paving;
+        std::vector<std::uint32_t> cells;
+        for (int z = 0; z <= 16; ++z)
+            for (int x = 0; x <= 8; ++x)
+                paving.push_back({float(x), 0.12f + 0.04f * std::sin(float(3 * x + 7 * z)), -float(z)});
+        for (std::uint32_t z = 0; z < 16; ++z)
+            for (std::uint32_t x = 0; x < 8; ++x) {
+                const std::uint32_t a = z * 9 + x, b = a + 1, c = a + 9, d = c + 1;
+                cells.insert(cells.end(), {a, b, c, b, d, c});
+            }
+        app.world().spawn(eng::Collider::trimesh(paving, cells, true).value(), eng::RigidBody::Static,
+                          eng::Transform{{4.5f, 0.0f, 1.0f}, glm::angleAxis(0.05f, glm::vec3(0, 1, 0))});
         std::vector<Entity> walkers;
         for (int i = 0; i < 6; ++i) {
             const float x = -10.0f + 4.0f * float(i);

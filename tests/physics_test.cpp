@@ -18,6 +18,7 @@
 #include "engine/physics/body_state.h"
 #include "engine/physics/capsule_triangle.h"
 #include "engine/physics/fixed_epoch.h"
+#include "engine/physics/kept_region.h"
 #include "engine/physics/shortcuts.h"
 #include "support/allocations.h"
 
@@ -1673,6 +1674,84 @@ TEST(Physics, QueriesThroughARegionAnswerAsTheWorldDoes) {
     w.gather_region(glm::vec3(std::numeric_limits<float>::quiet_NaN()), glm::vec3(1.0f), {}, false, region);
     const auto ground = w.raycast(region, {3.1f, 5, 0.2f}, {0, -1, 0}, 10.0f, {}, true);
     EXPECT_TRUE(same_ray_hit(ground, w.raycast({3.1f, 5, 0.2f}, {0, -1, 0}, 10.0f, {}, true)));
+}
+
+
+// A kept region's meshes, met through the triangles gathered with it, answer every ray as the
+// region does through each mesh's tree: the same collider, distance, point and normal, for
+// meshes turned and moved, scaled (asked the usual way), lying over each other, for rays down,
+// along and through them, starting inside things or leaving the region.
+TEST(Physics, RaysAmongAKeptRegionsMeshesAnswerAsThroughTheirTrees) {
+    PhysicsWorld w;
+    strew_bodies(w, 24, 5.0f);
+    // A street's worth of mesh: a bumpy sheet of 24 × 24 cells with kerbs, and a block of walls.
+    std::vector<glm::vec3> sheet;
+    std::vector<std::uint32_t> cells;
+    constexpr int kSide = 25;
+    for (int z = 0; z < kSide; ++z)
+        for (int x = 0; x < kSide; ++x)
+            sheet.push_back({float(x) * 0.8f - 10.0f, (x % 6 == 0 ? 0.15f : 0.0f) + 0.05f * std::sin(float(x * z)),
+                             float(z) * 0.8f - 10.0f});
+    for (int z = 0; z + 1 < kSide; ++z)
+        for (int x = 0; x + 1 < kSide; ++x) {
+            const std::uint32_t a = std::uint32_t(z * kSide + x), b = a + 1, c = a + kSide, d = c + 1;
+            cells.insert(cells.end(), {a, c, b, b, c, d});
+        }
+    const Collider pavement = Collider::trimesh(sheet, cells, true).value();
+    const std::vector<glm::vec3> corners{{-2, 0, -2}, {2, 0, -2}, {2, 0, 2}, {-2, 0, 2},
+                                         {-2, 3, -2}, {2, 3, -2}, {2, 3, 2}, {-2, 3, 2}};
+    const std::vector<std::uint32_t> walls{0, 1, 5, 0, 5, 4, 1, 2, 6, 1, 6, 5, 2, 3, 7, 2, 7, 6, 3, 0, 4, 3, 4, 7, 4, 5, 6, 4, 6, 7};
+    const Collider block = Collider::trimesh(corners, walls).value();
+    w.add_body(E(200), body(RigidBody::Static, pavement, {0, 0.4f, 0}));
+    BodyDesc turned = body(RigidBody::Static, pavement, {1.3f, 0.55f, -0.7f});
+    turned.rotation = glm::angleAxis(0.7f, glm::normalize(glm::vec3(0.05f, 1.0f, 0.1f)));
+    w.add_body(E(201), turned);
+    BodyDesc scaled = body(RigidBody::Static, block, {4, 0.2f, 3});
+    scaled.scale = {1.5f, 1.0f, 0.8f};
+    w.add_body(E(202), scaled);
+    for (int i = 0; i < 4; ++i) {
+        BodyDesc d = body(RigidBody::Static, block, {-6.0f + 4.5f * float(i), 0.3f, -4.0f + 2.5f * float(i)});
+        d.rotation = glm::angleAxis(0.4f * float(i), glm::vec3(0, 1, 0));
+        w.add_body(E(203 + std::uint32_t(i)), d);
+    }
+    // And a town's worth of posts and benches as one static compound, its parts spread wide.
+    std::vector<eng::ColliderPart> posts;
+    for (int i = 0; i < 40; ++i)
+        posts.push_back({{float(i % 8) * 2.7f - 10.0f, 0.9f, float(i / 8) * 4.1f - 9.0f},
+                         glm::angleAxis(0.3f * float(i), glm::vec3(0, 1, 0)),
+                         i % 3 == 0 ? Collider::cuboid(1.6f, 0.5f, 0.4f) : Collider::capsule(0.15f, 1.2f)});
+    w.add_body(E(210), body(RigidBody::Static, Collider::compound(posts), {0.2f, 0.0f, -0.3f}));
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    eng::KeptRegion kept;
+    int on_meshes = 0, on_posts = 0;
+    for (int round = 0; round < 160; ++round) {
+        eng::QueryFilter filter;
+        if (round % 3 == 1) filter.mask = 1u;
+        if (round % 5 == 2) filter.excluded = {E(201), E(3)};
+        const glm::vec3 centre(9.0f * u(rng), 1.2f + 0.5f * u(rng), 9.0f * u(rng));
+        const glm::vec3 half(3.0f + u(rng), 2.0f, 3.0f + u(rng));
+        eng::gather_kept_region(w, centre - half, centre + half, filter, round % 2 == 0, kept);
+        for (int q = 0; q < 24; ++q) {
+            const glm::vec3 from = centre + glm::vec3(2.5f * u(rng), 1.0f * u(rng), 2.5f * u(rng));
+            const glm::vec3 way = q % 3 == 0   ? glm::vec3(0.2f * u(rng), -1.0f, 0.2f * u(rng))
+                                  : q % 3 == 1 ? glm::vec3(u(rng), 0.05f * u(rng), u(rng))
+                                               : glm::vec3(u(rng), u(rng), u(rng));
+            const float length = q == 23 ? 12.0f : 0.5f + 2.0f * std::abs(u(rng));
+            const bool solid = q % 2 == 0;
+            // Now and then a ray leaves out more than the region was gathered for.
+            eng::QueryFilter ray_filter = filter;
+            if (q % 4 == 3) ray_filter.excluded.insert(ray_filter.excluded.end(), {E(200), E(210)});
+            if (q % 8 == 5) ray_filter.mask &= 1u;
+            const auto among = eng::raycast(w, kept, from, way, length, ray_filter, solid);
+            const auto through = w.raycast(kept.region, from, way, length, ray_filter, solid);
+            ASSERT_TRUE(same_ray_hit(among, through)) << "round " << round << " ray " << q;
+            if (among && among->body.index >= 200 && among->body.index < 210) ++on_meshes;
+            if (among && among->body.index == 210) ++on_posts;
+        }
+    }
+    EXPECT_GT(on_meshes, 800) << "most rays should meet a mesh";
+    EXPECT_GT(on_posts, 40) << "some rays should meet a post or start in one";
 }
 
 }  // namespace

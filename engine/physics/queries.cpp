@@ -3,6 +3,8 @@
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
+#include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
+#include <BulletCollision/CollisionShapes/btOptimizedBvh.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
@@ -11,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "shortcuts.h"
@@ -733,8 +736,331 @@ std::optional<ShapeHit> PhysicsWorld::shape_cast(const QueryRegion& region, cons
     return shape_hit(cb, len);
 }
 
+namespace {
+
+// A mesh's leaves are met only when the ray's shape is the tree's own: a mesh scaled or nested
+// is walked by Bullet.
+const btQuantizedBvh* leaf_tree(const btCollisionObject& object) {
+    const btCollisionShape* shape = object.getCollisionShape();
+    if (shape->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) return nullptr;
+    auto* bvh = const_cast<btBvhTriangleMeshShape*>(static_cast<const btBvhTriangleMeshShape*>(shape))->getOptimizedBvh();
+    return bvh && bvh->isQuantized() ? bvh : nullptr;
+}
+
+// As Bullet's ray against a mesh reports a triangle's hit to the ray's callback.
+struct MeshRay : btTriangleRaycastCallback {
+    btCollisionWorld::RayResultCallback& result;
+    const btCollisionObject& object;
+    const btTransform& pose;
+    MeshRay(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& r,
+            const btCollisionObject& o, const btTransform& p)
+        : btTriangleRaycastCallback(from, to, r.m_flags), result(r), object(o), pose(p) {}
+    btScalar reportHit(const btVector3& normal, btScalar fraction, int part, int triangle) override {
+        btCollisionWorld::LocalShapeInfo info;
+        info.m_shapePart = part;
+        info.m_triangleIndex = triangle;
+        const btVector3 normal_in_world = pose.getBasis() * normal;
+        btCollisionWorld::LocalRayResult r(&object, &info, normal_in_world, fraction);
+        return result.addSingleResult(r, true);
+    }
+};
+
+// The ray Bullet casts against a mesh, walking its tree from the root without a stack: a leaf
+// is met when its box, in the tree's steps, meets the ray's and the ray passes through it, and
+// so here, but among the region's leaves alone, in the tree's order. An inner node's box holds
+// its leaves' in the same steps and the tests keep their order as a box grows, so a leaf the
+// walk would pass over with its node is passed over here too.
+void ray_among_leaves(const KeptRegion& kept, const KeptRegion::Mesh& mesh, const btCollisionObject& object,
+                      const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb) {
+    if (mesh.leaves == 0) return;
+    if (std::min(from.x(), to.x()) > mesh.hi.x || std::max(from.x(), to.x()) < mesh.lo.x ||
+        std::min(from.y(), to.y()) > mesh.hi.y || std::max(from.y(), to.y()) < mesh.lo.y ||
+        std::min(from.z(), to.z()) > mesh.hi.z || std::max(from.z(), to.z()) < mesh.lo.z)
+        return;
+    const btQuantizedBvh& tree = *leaf_tree(object);
+    const btTransform& pose = object.getWorldTransform();
+    const btTransform to_local = pose.inverse();
+    const btVector3 source = to_local * from, target = to_local * to;
+    MeshRay ray(source, target, cb, object, pose);
+    ray.m_hitFraction = cb.m_closestHitFraction;
+    btVector3 direction = target - source;
+    direction.normalize();
+    const btScalar lambda_max = direction.dot(target - source);
+    for (int k = 0; k < 3; ++k) direction[k] = direction[k] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / direction[k];
+    const unsigned int signs[3] = {direction[0] < 0.0, direction[1] < 0.0, direction[2] < 0.0};
+    btVector3 box_lo = source, box_hi = source;
+    box_lo.setMin(target);
+    box_hi.setMax(target);
+    unsigned short lo[3], hi[3];
+    tree.quantizeWithClamp(lo, box_lo, 0);
+    tree.quantizeWithClamp(hi, box_hi, 1);
+    const std::uint32_t runs = (mesh.leaves + KeptRegion::kRun - 1) / KeptRegion::kRun;
+    for (std::uint32_t r = 0; r < runs; ++r) {
+        const KeptRegion::Run& run = kept.runs[mesh.first_run + r];
+        if (!testQuantizedAabbAgainstQuantizedAabb(lo, hi, run.lo, run.hi)) continue;
+        const std::uint32_t first = mesh.first_leaf + r * KeptRegion::kRun;
+        const std::uint32_t last = mesh.first_leaf + std::min(mesh.leaves, (r + 1) * KeptRegion::kRun);
+        for (std::uint32_t i = first; i < last; ++i) {
+            const KeptRegion::Leaf& leaf = kept.leaves[i];
+            if (!testQuantizedAabbAgainstQuantizedAabb(lo, hi, leaf.lo, leaf.hi)) continue;
+            const btVector3 bounds[2] = {tree.unQuantize(leaf.lo), tree.unQuantize(leaf.hi)};
+            btScalar param = 1.0;
+            if (!btRayAabb2(source, direction, signs, bounds, param, 0.0f, lambda_max)) continue;
+            btVector3 corners[3] = {btVector3(leaf.corners[0], leaf.corners[1], leaf.corners[2]),
+                                    btVector3(leaf.corners[3], leaf.corners[4], leaf.corners[5]),
+                                    btVector3(leaf.corners[6], leaf.corners[7], leaf.corners[8])};
+            ray.processTriangle(corners, leaf.part, leaf.triangle);
+        }
+    }
+}
+
+// A mesh's triangle as Bullet's walk hands it to a ray: its corners scaled by the mesh's scaling.
+bool leaf_corners(const btStridingMeshInterface& mesh, int part, int triangle, float out[9]) {
+    const unsigned char* vertices = nullptr;
+    const unsigned char* indices = nullptr;
+    int count = 0, stride = 0, index_stride = 0, faces = 0;
+    PHY_ScalarType type = PHY_FLOAT, index_type = PHY_INTEGER;
+    mesh.getLockedReadOnlyVertexIndexBase(&vertices, count, type, stride, &indices, index_stride, faces, index_type, part);
+    bool ok = type == PHY_FLOAT && (index_type == PHY_INTEGER || index_type == PHY_SHORT);
+    if (ok) {
+        const auto* at = reinterpret_cast<const unsigned int*>(indices + triangle * index_stride);
+        const btVector3& scaling = mesh.getScaling();
+        for (int j = 2; j >= 0; --j) {
+            const int index = index_type == PHY_SHORT ? reinterpret_cast<const unsigned short*>(at)[j] : int(at[j]);
+            const auto* v = reinterpret_cast<const float*>(vertices + index * stride);
+            const btVector3 corner(v[0] * scaling.getX(), v[1] * scaling.getY(), v[2] * scaling.getZ());
+            out[3 * j] = corner.getX();
+            out[3 * j + 1] = corner.getY();
+            out[3 * j + 2] = corner.getZ();
+        }
+    }
+    mesh.unLockReadOnlyVertexBase(part);
+    return ok;
+}
+
+// A compound and, while it holds one part alone that is a compound with a tree, that part, at
+// most `depth` deep (any when none is given): the innermost, with its frame in the world.
+const btCompoundShape* innermost(const btCollisionObject& object, btTransform& frame, std::uint32_t& depth,
+                                 bool any = true) {
+    const auto* compound = static_cast<const btCompoundShape*>(object.getCollisionShape());
+    frame = object.getWorldTransform();
+    std::uint32_t d = 0;
+    while ((any || d < depth) && compound->getNumChildShapes() == 1 &&
+           compound->getChildShape(0)->getShapeType() == COMPOUND_SHAPE_PROXYTYPE &&
+           static_cast<const btCompoundShape*>(compound->getChildShape(0))->getDynamicAabbTree()) {
+        frame = frame * compound->getChildTransform(0);
+        compound = static_cast<const btCompoundShape*>(compound->getChildShape(0));
+        ++d;
+    }
+    depth = d;
+    return compound;
+}
+
+// A compound's frame as its parts' boxes in `kept` are in.
+btTransform parts_frame(const btCollisionObject& object, const KeptRegion::Parts& parts) {
+    btTransform frame;
+    std::uint32_t depth = parts.nested;
+    innermost(object, frame, depth, false);
+    return frame;
+}
+
+// The box round a world box's corners in a body's own frame.
+void local_box(const btTransform& pose, glm::vec3 lo, glm::vec3 hi, btVector3& local_lo, btVector3& local_hi) {
+    const btTransform to_local = pose.inverse();
+    local_lo.setValue(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+    local_hi = -local_lo;
+    for (int k = 0; k < 8; ++k) {
+        const btVector3 corner = to_local * btVector3(k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z);
+        local_lo.setMin(corner);
+        local_hi.setMax(corner);
+    }
+}
+
+// Whether a box in a compound's frame, grown a little for the turn into it, is clear of every
+// part `kept` lists for it: then neither a ray nor a probe inside that box meets any of them.
+bool clear_of_parts(const KeptRegion& kept, const KeptRegion::Parts& parts, btVector3 lo, btVector3 hi) {
+    const btVector3 slack = btVector3(0.01f, 0.01f, 0.01f) + (lo.absolute() + hi.absolute()) * btScalar(1e-5);
+    lo -= slack;
+    hi += slack;
+    for (std::uint32_t i = 0; i < parts.count; ++i) {
+        const KeptRegion::Box& b = kept.parts[std::size_t(parts.first) + i];
+        if (b.lo[0] <= hi.x() && b.hi[0] >= lo.x() && b.lo[1] <= hi.y() && b.hi[1] >= lo.y() && b.lo[2] <= hi.z() &&
+            b.hi[2] >= lo.z())
+            return false;
+    }
+    return true;
+}
+
+const PhysicsWorld::Impl& impl_of(const PhysicsWorld& world) {
+    static_assert(std::is_standard_layout_v<PhysicsWorld>);
+    return *reinterpret_cast<const std::unique_ptr<PhysicsWorld::Impl>&>(world);
+}
+
+}  // namespace
+
+void PhysicsWorld::Impl::gather_leaves(KeptRegion& kept) const {
+    const QueryRegion& region = kept.region;
+    kept.mesh_of.assign(region.candidates_.size(), -1);
+    kept.boxes.clear();
+    kept.seen.clear();
+    for (const QueryRegion::Candidate& k : region.candidates_) {
+        const auto* object = static_cast<const btCollisionObject*>(k.object);
+        const Body* b = body_of(object);
+        kept.seen.push_back({b ? b->owner : Entity{},
+                             std::uint32_t(object->getBroadphaseHandle()->m_collisionFilterGroup),
+                             b && b->kind == RigidBody::Static && !b->sensor && !(b->mass.inverse_mass > 0.0f)});
+        const btDbvtVolume& box = static_cast<const btDbvtNode*>(k.leaf)->volume;
+        kept.boxes.push_back({{box.Mins().x(), box.Mins().y(), box.Mins().z()}, {box.Maxs().x(), box.Maxs().y(), box.Maxs().z()}});
+    }
+    kept.meshes.clear();
+    kept.leaves.clear();
+    kept.runs.clear();
+    kept.parts_of.assign(region.candidates_.size(), KeptRegion::Parts{});
+    kept.parts.clear();
+    kept.live.clear();
+    if (!(region.lo_.x <= region.hi_.x)) return;
+    // A little past the region, so a ray's ends turned into a mesh's frame stay inside.
+    const glm::vec3 slack = glm::vec3(0.01f) + (glm::abs(region.lo_) + glm::abs(region.hi_)) * 1e-5f;
+    const glm::vec3 lo = region.lo_ - slack, hi = region.hi_ + slack;
+    for (std::size_t c = 0; c < region.candidates_.size(); ++c) {
+        const auto& object = *static_cast<const btCollisionObject*>(region.candidates_[c].object);
+        if (object.getCollisionShape()->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+            std::uint32_t nested = 0;
+            btTransform frame;
+            const btCompoundShape* inner = innermost(object, frame, nested);
+            const btDbvt* parts = inner->getDynamicAabbTree();
+            if (!parts || !parts->m_root) continue;
+            btVector3 local_lo, local_hi;
+            local_box(frame, lo, hi, local_lo, local_hi);
+            thread_local btNodeStack stack;
+            thread_local std::vector<const btDbvtNode*> found;
+            found.clear();
+            leaves_in(*parts, btDbvtVolume::FromMM(local_lo, local_hi), stack, found);
+            kept.parts_of[c] = {std::int32_t(kept.parts.size()), std::uint32_t(found.size()), nested};
+            for (const btDbvtNode* n : found)
+                kept.parts.push_back({{n->volume.Mins().x(), n->volume.Mins().y(), n->volume.Mins().z()},
+                                      {n->volume.Maxs().x(), n->volume.Maxs().y(), n->volume.Maxs().z()}});
+            continue;
+        }
+        const btQuantizedBvh* tree = leaf_tree(object);
+        if (!tree) continue;
+        const auto& shape = *static_cast<const btBvhTriangleMeshShape*>(object.getCollisionShape());
+        btVector3 local_lo, local_hi;
+        local_box(object.getWorldTransform(), lo, hi, local_lo, local_hi);
+        unsigned short qlo[3], qhi[3];
+        tree->quantizeWithClamp(qlo, local_lo, 0);
+        tree->quantizeWithClamp(qhi, local_hi, 1);
+        const auto& nodes = const_cast<btQuantizedBvh*>(tree)->getQuantizedNodeArray();
+        if (nodes.size() == 0) continue;
+        KeptRegion::Mesh mesh;
+        mesh.first_leaf = std::uint32_t(kept.leaves.size());
+        mesh.first_run = std::uint32_t(kept.runs.size());
+        bool whole = true;
+        const int end = nodes[0].isLeafNode() ? 1 : nodes[0].getEscapeIndex();
+        for (int i = 0; i < end && whole;) {
+            const btQuantizedBvhNode& n = nodes[i];
+            const bool meets = testQuantizedAabbAgainstQuantizedAabb(qlo, qhi, n.m_quantizedAabbMin, n.m_quantizedAabbMax);
+            if (!n.isLeafNode()) {
+                i += meets ? 1 : n.getEscapeIndex();
+                continue;
+            }
+            ++i;
+            if (!meets) continue;
+            KeptRegion::Leaf leaf;
+            std::copy(n.m_quantizedAabbMin, n.m_quantizedAabbMin + 3, leaf.lo);
+            std::copy(n.m_quantizedAabbMax, n.m_quantizedAabbMax + 3, leaf.hi);
+            leaf.part = n.getPartId();
+            leaf.triangle = n.getTriangleIndex();
+            whole = leaf_corners(*shape.getMeshInterface(), leaf.part, leaf.triangle, leaf.corners);
+            const std::uint32_t nth = std::uint32_t(kept.leaves.size()) - mesh.first_leaf;
+            if (nth % KeptRegion::kRun == 0) {
+                KeptRegion::Run run;
+                std::copy(leaf.lo, leaf.lo + 3, run.lo);
+                std::copy(leaf.hi, leaf.hi + 3, run.hi);
+                kept.runs.push_back(run);
+            } else {
+                KeptRegion::Run& run = kept.runs.back();
+                for (int k = 0; k < 3; ++k) {
+                    run.lo[k] = std::min(run.lo[k], leaf.lo[k]);
+                    run.hi[k] = std::max(run.hi[k], leaf.hi[k]);
+                }
+            }
+            kept.leaves.push_back(leaf);
+        }
+        if (!whole) {
+            // A layout the walk reads otherwise: this mesh is asked the usual way.
+            kept.leaves.resize(mesh.first_leaf);
+            kept.runs.resize(mesh.first_run);
+            continue;
+        }
+        mesh.leaves = std::uint32_t(kept.leaves.size()) - mesh.first_leaf;
+        if (mesh.leaves > 0) {
+            unsigned short all_lo[3] = {0xFFFF, 0xFFFF, 0xFFFF}, all_hi[3] = {0, 0, 0};
+            for (std::uint32_t i = mesh.first_leaf; i < mesh.first_leaf + mesh.leaves; ++i) {
+                for (int k = 0; k < 3; ++k) {
+                    all_lo[k] = std::min(all_lo[k], kept.leaves[i].lo[k]);
+                    all_hi[k] = std::max(all_hi[k], kept.leaves[i].hi[k]);
+                }
+            }
+            const btVector3 leaves_lo = tree->unQuantize(all_lo), leaves_hi = tree->unQuantize(all_hi);
+            const btTransform& pose = object.getWorldTransform();
+            btVector3 world_lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), world_hi = -world_lo;
+            for (int k = 0; k < 8; ++k) {
+                const btVector3 corner = pose * btVector3(k & 1 ? leaves_hi.x() : leaves_lo.x(),
+                                                          k & 2 ? leaves_hi.y() : leaves_lo.y(),
+                                                          k & 4 ? leaves_hi.z() : leaves_lo.z());
+                world_lo.setMin(corner);
+                world_hi.setMax(corner);
+            }
+            mesh.lo = to_glm(world_lo) - slack;
+            mesh.hi = to_glm(world_hi) + slack;
+        }
+        kept.mesh_of[c] = std::int32_t(kept.meshes.size());
+        kept.meshes.push_back(mesh);
+    }
+    // A mesh with no triangle in the region, or a compound with no part in it, meets nothing
+    // through it: only the rest are looked at.
+    for (std::size_t c = 0; c < region.candidates_.size(); ++c) {
+        if (kept.mesh_of[c] >= 0 && kept.meshes[std::size_t(kept.mesh_of[c])].leaves == 0) continue;
+        if (kept.parts_of[c].first >= 0 && kept.parts_of[c].count == 0) continue;
+        kept.live.push_back(std::uint32_t(c));
+    }
+}
+
+void gather_kept_region(const PhysicsWorld& world, glm::vec3 lo, glm::vec3 hi, const QueryFilter& filter,
+                        bool fixed_only, KeptRegion& kept) {
+    // Room for a busy street's meshes at once: a region kept from step to step and gathered
+    // again elsewhere then asks for no memory.
+    constexpr std::size_t kLeafRoom = 256;
+    if (kept.leaves.capacity() < kLeafRoom) {
+        kept.leaves.reserve(kLeafRoom);
+        kept.runs.reserve(kLeafRoom / KeptRegion::kRun + 32);
+        kept.meshes.reserve(32);
+        kept.mesh_of.reserve(256);
+        kept.boxes.reserve(256);
+        kept.seen.reserve(256);
+        kept.parts_of.reserve(256);
+        kept.live.reserve(256);
+        kept.parts.reserve(kLeafRoom);
+    }
+    world.gather_region(lo, hi, filter, fixed_only, kept.region);
+    impl_of(world).gather_leaves(kept);
+}
+
+std::optional<RayHit> raycast(const PhysicsWorld& world, const KeptRegion& kept, glm::vec3 origin, glm::vec3 direction,
+                              float max_distance, const QueryFilter& filter, bool solid) {
+    return const_cast<PhysicsWorld::Impl&>(impl_of(world))
+        .raycast_among(kept.region, &kept, origin, direction, max_distance, filter, solid);
+}
+
 std::optional<RayHit> PhysicsWorld::raycast(const QueryRegion& region, glm::vec3 origin, glm::vec3 direction,
                                             float max_distance, const QueryFilter& filter, bool solid) const {
+    return impl_->raycast_among(region, nullptr, origin, direction, max_distance, filter, solid);
+}
+
+std::optional<RayHit> PhysicsWorld::Impl::raycast_among(const QueryRegion& region, const KeptRegion* kept,
+                                                        glm::vec3 origin, glm::vec3 direction, float max_distance,
+                                                        const QueryFilter& filter, bool solid) {
     if (!finite(origin) || !finite(direction) || glm::dot(direction, direction) < 1e-12f || !(max_distance > 0.0f))
         return std::nullopt;
     const float len = std::min(max_distance, kMaxQueryDistance);
@@ -753,33 +1079,75 @@ std::optional<RayHit> PhysicsWorld::raycast(const QueryRegion& region, glm::vec3
     FilteredClosestRay cb(from, to, filter, region.fixed_only_);
     if (!within(lo, hi, region.lo_, region.hi_)) {
         if (solid) {
-            const auto& inside = bodies_around(impl_->world, origin, filter, region.fixed_only_);
+            const auto& inside = bodies_around(world, origin, filter, region.fixed_only_);
             if (!inside.empty()) return RayHit{inside.front()->owner, inside.front()->owner, 0.0f, origin, -dir};
         }
-        impl_->world.rayTest(from, to, cb);
+        world.rayTest(from, to, cb);
         return ray_hit(cb, len);
     }
+    // A kept region's boxes lie in a row beside its candidates; a region's own are read from the leaves.
+    const bool leaves = kept && kept->mesh_of.size() == region.candidates_.size() &&
+                        kept->parts_of.size() == region.candidates_.size() && kept->seen.size() == region.candidates_.size();
+    const auto box_of = [&](std::size_t c) {
+        if (!leaves) return static_cast<const btDbvtNode*>(region.candidates_[c].leaf)->volume;
+        const KeptRegion::Box& b = kept->boxes[c];
+        return btDbvtVolume::FromMM(btVector3(b.lo[0], b.lo[1], b.lo[2]), btVector3(b.hi[0], b.hi[1], b.hi[2]));
+    };
+    const btDbvtVolume at = btDbvtVolume::FromMM(probe_lo, probe_hi);
+    // Of a kept region, only the colliders with anything in it are met, in the same order.
+    const std::size_t count = leaves ? kept->live.size() : region.candidates_.size();
+    const auto nth = [&](std::size_t i) { return leaves ? std::size_t(kept->live[i]) : i; };
+    // Whether the filter lets the query see candidate `c`: a kept static collider from what was
+    // read of it as it was gathered, as `query_sees` would read it now.
+    const auto sees = [&](std::size_t c, const btCollisionObject& object, const btCollisionWorld::RayResultCallback* ray,
+                          const PointInside* probe) {
+        if (leaves && kept->seen[c].fixed)
+            return (kept->seen[c].group & filter.mask) != 0 && !filter.excludes(kept->seen[c].owner);
+        btBroadphaseProxy* proxy = const_cast<btCollisionObject&>(object).getBroadphaseHandle();
+        return ray ? ray->needsCollision(proxy) : probe->needsCollision(proxy);
+    };
+    // A start clear of every part of a compound round the region is inside none of them.
+    const auto clear_start = [&](std::size_t c, const btCollisionObject& object) {
+        if (!leaves || kept->parts_of[c].first < 0) return false;
+        const btVector3 at_local = parts_frame(object, kept->parts_of[c]).invXform(from);
+        const btVector3 reach(2.0f * PointInside::kProbe, 2.0f * PointInside::kProbe, 2.0f * PointInside::kProbe);
+        return clear_of_parts(*kept, kept->parts_of[c], at_local - reach, at_local + reach);
+    };
+    // The first convex collider whose box holds the start: only then is the probe made.
+    std::size_t first_around = count;
     if (solid) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t c = nth(i);
+            const QueryRegion::Candidate& k = region.candidates_[c];
+            if (!k.convex || !Intersect(box_of(c), at) || clear_start(c, *static_cast<const btCollisionObject*>(k.object)))
+                continue;
+            first_around = i;
+            break;
+        }
+    }
+    if (first_around < count) {
         // As `contactTest` meets the colliders around the ray's start.
         btSphereShape probe_shape(PointInside::kProbe);
         btCollisionObject probe;
         probe.setCollisionShape(&probe_shape);
         probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), from));
-        const btDbvtVolume at = btDbvtVolume::FromMM(probe_lo, probe_hi);
         PointInside inside(filter, &probe, found_list(), region.fixed_only_);
-        for (const QueryRegion::Candidate& k : region.candidates_) {
-            if (!k.convex || !Intersect(static_cast<const btDbvtNode*>(k.leaf)->volume, at)) continue;
+        for (std::size_t i = first_around; i < count; ++i) {
+            const std::size_t c = nth(i);
+            const QueryRegion::Candidate& k = region.candidates_[c];
+            if (!k.convex || !Intersect(box_of(c), at)) continue;
             auto* object = static_cast<btCollisionObject*>(k.object);
-            if (!inside.needsCollision(object->getBroadphaseHandle())) continue;
+            if (!sees(c, *object, nullptr, &inside)) continue;
+            if (clear_start(c, *object)) continue;
             if (physics_detail::shortcuts().probe_parts) {
-                if (const std::optional<bool> in = probe_in_compound(impl_->world, probe, *object)) {
+                if (const std::optional<bool> in = probe_in_compound(world, probe, *object)) {
                     const Body* b = body_of(object);
                     if (*in && std::find(inside.found.begin(), inside.found.end(), b) == inside.found.end())
                         inside.found.push_back(b);
                     continue;
                 }
             }
-            impl_->world.contactPairTest(&probe, object, inside);
+            world.contactPairTest(&probe, object, inside);
         }
         if (!inside.found.empty()) {
             const Entity owner = inside.found.front()->owner;
@@ -797,14 +1165,36 @@ std::optional<RayHit> PhysicsWorld::raycast(const QueryRegion& region, glm::vec3
     }
     const btScalar lambda_max = unit.dot(to - from);
     const btTransform ray_from(btQuaternion::getIdentity(), from), ray_to(btQuaternion::getIdentity(), to);
-    for (const QueryRegion::Candidate& k : region.candidates_) {
+    for (std::size_t i = 0; i < count; ++i) {
         if (cb.m_closestHitFraction == btScalar(0.0)) break;
-        const btDbvtVolume& box = static_cast<const btDbvtNode*>(k.leaf)->volume;
-        const btVector3 bounds[2] = {box.Mins(), box.Maxs()};
+        const std::size_t c = nth(i);
+        const QueryRegion::Candidate& k = region.candidates_[c];
+        btVector3 bounds[2];
+        if (leaves) {
+            const KeptRegion::Box& b = kept->boxes[c];
+            bounds[0].setValue(b.lo[0], b.lo[1], b.lo[2]);
+            bounds[1].setValue(b.hi[0], b.hi[1], b.hi[2]);
+        } else {
+            const btDbvtVolume& box = static_cast<const btDbvtNode*>(k.leaf)->volume;
+            bounds[0] = box.Mins();
+            bounds[1] = box.Maxs();
+        }
         btScalar tmin = 1.0f;
         if (!btRayAabb2(from, inverse, signs, bounds, tmin, 0.0f, lambda_max)) continue;
         auto* object = static_cast<btCollisionObject*>(k.object);
-        if (!cb.needsCollision(object->getBroadphaseHandle())) continue;
+        if (!sees(c, *object, &cb, nullptr)) continue;
+        if (leaves && kept->mesh_of[c] >= 0) {
+            ray_among_leaves(*kept, kept->meshes[std::size_t(kept->mesh_of[c])], *object, from, to, cb);
+            continue;
+        }
+        if (leaves && kept->parts_of[c].first >= 0) {
+            const btTransform pose = parts_frame(*object, kept->parts_of[c]);
+            const btVector3 a = pose.invXform(from), b = pose.invXform(to);
+            btVector3 ray_lo = a, ray_hi = a;
+            ray_lo.setMin(b);
+            ray_hi.setMax(b);
+            if (clear_of_parts(*kept, kept->parts_of[c], ray_lo, ray_hi)) continue;
+        }
         btCollisionWorld::rayTestSingle(ray_from, ray_to, object, object->getCollisionShape(), object->getWorldTransform(), cb);
     }
     return ray_hit(cb, len);

@@ -18,6 +18,7 @@
 
 #include "box_field.h"
 #include "internal.h"
+#include "kept_region.h"
 
 namespace eng::physics_detail {
 
@@ -693,6 +694,13 @@ struct PhysicsWorld::Impl {
 
     // Joints (joints.cpp).
     void refresh_joint(Joint& j);
+
+    // Queries (queries.cpp): a ray among a gathered region, its meshes met through the leaves
+    // `kept` lists when it is given; and those leaves gathered.
+    std::optional<RayHit> raycast_among(const QueryRegion& region, const KeptRegion* kept, glm::vec3 origin,
+                                        glm::vec3 direction, float max_distance, const QueryFilter& filter,
+                                        bool solid);
+    void gather_leaves(KeptRegion& kept) const;
 
     // Contacts (contacts.cpp).
     void begin_contacts();

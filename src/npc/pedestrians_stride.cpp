@@ -75,7 +75,7 @@ void take_kept_room(const eng::PhysicsWorld& physics, std::vector<NeighbourhoodR
     const glm::vec3 nowhere(std::numeric_limits<float>::quiet_NaN());
     for (NeighbourhoodRays::Kept& k : kept) {
         k.key = ~std::uint64_t(0);
-        physics.gather_region(nowhere, nowhere, {}, true, k.region);
+        eng::gather_kept_region(physics, nowhere, nowhere, {}, true, k.kept);
     }
 }
 constexpr float kRayRoom = 0.05f;  // m round a ray's box: past its solid start's probe
@@ -102,10 +102,23 @@ bool boxes_meet(glm::vec3 lo, glm::vec3 hi, const eng::MovingBody& m) {
     return lo.x <= m.hi.x && lo.y <= m.hi.y && lo.z <= m.hi.z && hi.x >= m.lo.x && hi.y >= m.lo.y && hi.z >= m.lo.z;
 }
 
+// What a step's queries are asked among: a region, and when it is a kept one its meshes'
+// triangles too, which its rays meet from a short list.
+struct Around {
+    const eng::QueryRegion& region;
+    const eng::KeptRegion* kept = nullptr;
+};
+
+std::optional<eng::RayHit> ray(const eng::PhysicsWorld& physics, const Around& around, glm::vec3 origin,
+                               glm::vec3 direction, float max_distance, const eng::QueryFilter& filter) {
+    if (around.kept) return eng::raycast(physics, *around.kept, origin, direction, max_distance, filter, true);
+    return physics.raycast(around.region, origin, direction, max_distance, filter, true);
+}
+
 // The fixed world round a walker's step, gathered once for all its queries and shared by the
 // walkers standing in the same cell: moving bodies meet the walker in the simulation instead, so
 // the casts look past them. A query that still left the box would ask the whole world.
-const eng::QueryRegion& around(const eng::PhysicsWorld& physics, StrideScratch& s, glm::vec3 at, glm::vec3 velocity,
+Around around(const eng::PhysicsWorld& physics, StrideScratch& s, glm::vec3 at, glm::vec3 velocity,
                                float dt) {
     const eng::QueryFilter fixed{kCastLayers, {}};
     const float reach = reach_of(velocity, dt);
@@ -113,11 +126,15 @@ const eng::QueryRegion& around(const eng::PhysicsWorld& physics, StrideScratch& 
     if (!(reach <= kCellReach) || !usable_cell(cell)) {
         physics.gather_region(at - glm::vec3(reach, kBelow, reach), at + glm::vec3(reach, kAbove, reach), fixed, true,
                               s.own);
-        return s.own;
+        return {s.own};
     }
     const std::uint64_t key = cell_key(cell);
     const auto [index, fresh] = s.cells.find_or_add(key, s.used);
-    if (!fresh) return index & kKeptCell ? s.kept[index & ~kKeptCell].region : s.regions[index];
+    if (!fresh) {
+        if (!(index & kKeptCell)) return {s.regions[index]};
+        const eng::KeptRegion& kept = s.kept[index & ~kKeptCell].kept;
+        return {kept.region, &kept};
+    }
     const glm::vec3 lo = cell * kCell - glm::vec3(kCellReach, kBelow, kCellReach),
                     hi = cell * kCell + glm::vec3(kCell + kCellReach, kCell + kAbove, kCell + kCellReach);
     auto kept = std::find_if(s.kept.begin(), s.kept.end(), [&](const NeighbourhoodRays::Kept& k) { return k.key == key; });
@@ -136,24 +153,24 @@ const eng::QueryRegion& around(const eng::PhysicsWorld& physics, StrideScratch& 
         // Something moving is near: gathered for this step alone, as it stands now.
         if (s.used == s.regions.size()) s.regions.emplace_back();
         physics.gather_region(lo, hi, fixed, true, s.regions[s.used++]);
-        return s.regions[index];
+        return {s.regions[index]};
     }
     // Nothing moving near: the static world alone is here, kept while it holds.
     const std::uint64_t epoch = eng::fixed_epoch(physics);
     if (kept->key != key || kept->epoch != epoch) {
         kept->key = key;
         kept->epoch = epoch;
-        physics.gather_region(lo, hi, fixed, true, kept->region);
+        eng::gather_kept_region(physics, lo, hi, fixed, true, kept->kept);
     }
     kept->used = s.step;
     const std::uint32_t place = std::uint32_t(kept - s.kept.begin());
     s.cells.slots[s.cells.last].value = place | kKeptCell;
-    return kept->region;
+    return {kept->kept.region, &kept->kept};
 }
 
-std::optional<eng::ShapeHit> cast(const eng::PhysicsWorld& physics, const eng::QueryRegion& around,
+std::optional<eng::ShapeHit> cast(const eng::PhysicsWorld& physics, const Around& around,
                                   const eng::QueryFilter& filter, glm::vec3 at, glm::vec3 motion) {
-    return physics.shape_cast(around, capsule(), eng::Transform::from_translation(at), motion, filter);
+    return physics.shape_cast(around.region, capsule(), eng::Transform::from_translation(at), motion, filter);
 }
 
 // A dynamic body: what the striding keeps, and what cars and the rest push.
@@ -172,7 +189,7 @@ struct Landing {
     bool walled = false;   // a wall among what it met
 };
 
-std::optional<Landing> stride_at(const eng::PhysicsWorld& physics, const eng::QueryRegion& around,
+std::optional<Landing> stride_at(const eng::PhysicsWorld& physics, const Around& around,
                                  const eng::QueryFilter& filter, glm::vec3 at, glm::vec3 velocity, float dt,
                                  float lift) {
     glm::vec3 rest(velocity.x * dt, 0.0f, velocity.z * dt);
@@ -203,27 +220,27 @@ std::optional<Landing> stride_at(const eng::PhysicsWorld& physics, const eng::Qu
     // The ground under its middle: a ray costs a fraction of a capsule's sweep over the ground's
     // triangles, and a person steps down a kerb once past its edge anyway.
     const std::optional<eng::RayHit> ground =
-        physics.raycast(around, p, glm::vec3(0.0f, -1.0f, 0.0f), kCentre + lift + kStepDown, filter, true);
+        ray(physics, around, p, glm::vec3(0.0f, -1.0f, 0.0f), kCentre + lift + kStepDown, filter);
     if (!ground || !(ground->normal.y >= kSteepGround)) return std::nullopt;
     p.y += kCentre - ground->distance;
     return Landing{p, ground->point.y, blocked, walled};
 }
 
 // Something as high as a kerb's top right ahead: a wall or a step, not a kerb.
-bool wall_ahead(const eng::PhysicsWorld& physics, const eng::QueryRegion& around, const eng::QueryFilter& filter,
+bool wall_ahead(const eng::PhysicsWorld& physics, const Around& around, const eng::QueryFilter& filter,
                 glm::vec3 at, glm::vec3 velocity, float dt) {
     const glm::vec3 flat(velocity.x, 0.0f, velocity.z);
     const float speed = glm::length(flat);
     if (!(speed > 0.0f)) return true;
     const glm::vec3 from(at.x, at.y - kCentre + kStepUp + kSkin, at.z);
-    return physics.raycast(around, from, flat / speed, kRadius + speed * dt + kSkin, filter, true).has_value();
+    return ray(physics, around, from, flat / speed, kRadius + speed * dt + kSkin, filter).has_value();
 }
 
 // Just off the ground first; only what that meets (a kerb, a slope, a wall) is tried again
 // from a kerb's height up, and that way is taken only when nothing as high as a kerb's top
 // stands right ahead, nothing stops it up there either and it lands no higher than a kerb:
 // a wall or a step stops it at its face. `met` tells whether the way along the ground met a wall.
-std::optional<glm::vec3> stride(const eng::PhysicsWorld& physics, const eng::QueryRegion& around,
+std::optional<glm::vec3> stride(const eng::PhysicsWorld& physics, const Around& around,
                                 const eng::QueryFilter& filter, glm::vec3 at, glm::vec3 velocity, float dt,
                                 bool& met) {
     std::optional<Landing> landed = stride_at(physics, around, filter, at, velocity, dt, kGroundClear);
@@ -462,7 +479,7 @@ void cast_by_neighbourhood(const eng::PhysicsWorld& physics, const eng::QueryFil
             kept->key = key;
             kept->epoch = epoch;
             kept->mask = filter.mask;
-            physics.gather_region(lo, hi, filter, true, kept->region);
+            eng::gather_kept_region(physics, lo, hi, filter, true, kept->kept);
         }
         kept->used = cast;
         // Rays that something moving comes near are cast afresh: the kept world lacks it.
@@ -474,7 +491,7 @@ void cast_by_neighbourhood(const eng::PhysicsWorld& physics, const eng::QueryFil
                 continue;
             }
             const eng::Ray& ray = r.rays[i];
-            r.hits[i] = physics.raycast(kept->region, ray.origin, ray.direction, ray.max_distance, filter, true);
+            r.hits[i] = eng::raycast(physics, kept->kept, ray.origin, ray.direction, ray.max_distance, filter, true);
             ++r.kept_rays;
         }
         r.fresh.resize(left);

@@ -14,6 +14,7 @@
 #include "common/common.h"
 #include "engine/app.h"
 #include "engine/physics.h"
+#include "engine/physics/kept_region.h"
 #include "engine/transform.h"
 #include "npc/pedestrians.h"
 
@@ -68,7 +69,7 @@ struct NeighbourhoodRays {
         std::uint64_t epoch = 0;
         std::uint32_t mask = 0;
         std::uint32_t used = 0;  // the last cast it served
-        eng::QueryRegion region;
+        eng::KeptRegion kept;
     };
     std::vector<Kept> kept;
     std::vector<const eng::MovingBody*> near;  // the movers round one neighbourhood
