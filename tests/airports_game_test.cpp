@@ -40,6 +40,7 @@
 #include "races/trials.h"
 #include "soccer/match.h"
 #include "heli/heli.h"
+#include "hud/hud.h"
 #include "player_state/player_state.h"
 #include "props/props.h"
 #include "sky/sky.h"
@@ -300,6 +301,9 @@ TEST(AirportsGameGl, TheStraitAirportAndTheHelicoptersPadTourPlay) {
     const glm::vec3 eye = f.point(-60.0f, -70.0f) + glm::vec3(0.0f, 30.0f, 0.0f);
     const glm::vec3 terminal = f.point(0.0f, side + 141.0f) + glm::vec3(0.0f, 9.0f, 0.0f);
     game.draw_world(true);
+    // The world alone is judged here: the near lights lie where the radio's card, the hints
+    // and a new town's coins come and go over the screen, at times the frames' pace decides.
+    w.resource_mut<hud::HudState>()->hidden = true;
     game.look(eye, terminal);
     game.frames(4);
     const std::optional<eng::Screenshot> dusk = game.shot("airports_strait_dusk");
@@ -328,6 +332,7 @@ TEST(AirportsGameGl, TheStraitAirportAndTheHelicoptersPadTourPlay) {
     const glm::vec3 sign = test::mean_colour(*dusk, glm::ivec2(*board) - glm::ivec2(30, 4), glm::ivec2(*board) + glm::ivec2(30, 4));
     std::printf("the terminal's sign: (%.2f, %.2f, %.2f)\n", sign.r, sign.g, sign.b);
     EXPECT_GT(sign.b, sign.r) << "the blue letters on the white board";
+    w.resource_mut<hud::HudState>()->hidden = false;
     EXPECT_TRUE(named(w, "Dorvel Intercontinental terminal") && named(w, "Control tower") && named(w, "Hangar"));
 
     // ---- the helipad with its helicopter, at noon ----
