@@ -891,11 +891,6 @@ bool clear_of_parts(const KeptRegion& kept, const KeptRegion::Parts& parts, btVe
     return true;
 }
 
-const PhysicsWorld::Impl& impl_of(const PhysicsWorld& world) {
-    static_assert(std::is_standard_layout_v<PhysicsWorld>);
-    return *reinterpret_cast<const std::unique_ptr<PhysicsWorld::Impl>&>(world);
-}
-
 }  // namespace
 
 void PhysicsWorld::Impl::gather_leaves(KeptRegion& kept) const {
@@ -1049,8 +1044,7 @@ void gather_kept_region(const PhysicsWorld& world, glm::vec3 lo, glm::vec3 hi, c
 
 std::optional<RayHit> raycast(const PhysicsWorld& world, const KeptRegion& kept, glm::vec3 origin, glm::vec3 direction,
                               float max_distance, const QueryFilter& filter, bool solid) {
-    return const_cast<PhysicsWorld::Impl&>(impl_of(world))
-        .raycast_among(kept.region, &kept, origin, direction, max_distance, filter, solid);
+    return impl_of(world).raycast_among(kept.region, &kept, origin, direction, max_distance, filter, solid);
 }
 
 std::optional<RayHit> PhysicsWorld::raycast(const QueryRegion& region, glm::vec3 origin, glm::vec3 direction,

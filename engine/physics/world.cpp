@@ -625,9 +625,7 @@ void PhysicsWorld::set_sleeping(BodyId id, bool sleeping) {
 }
 
 BodyState body_state(const PhysicsWorld& world, BodyId id) {
-    // The world holds its parts alone, so it stands where they do: read without a member of its own.
-    static_assert(std::is_standard_layout_v<PhysicsWorld>);
-    const Body* b = reinterpret_cast<const std::unique_ptr<PhysicsWorld::Impl>&>(world)->get(id);
+    const Body* b = impl_of(world).get(id);
     if (!b) return BodyState{};
     const btTransform origin = b->origin_transform();
     return BodyState{to_glm(origin.getOrigin()), to_glm(origin.getRotation()), to_glm(b->rb->getLinearVelocity()),

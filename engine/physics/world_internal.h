@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -721,5 +722,13 @@ struct PhysicsWorld::Impl {
     std::span<const Entity> colliding_with(Entity owner) const;
     std::span<const std::uint32_t> contacts_of(Entity owner) const;
 };
+
+// The world's parts, for the engine's own free functions: the world holds them alone, so it
+// stands where they do, and is read without a member of its own. The parts are not const, as
+// through the world's own pointer.
+inline PhysicsWorld::Impl& impl_of(const PhysicsWorld& world) {
+    static_assert(std::is_standard_layout_v<PhysicsWorld>);
+    return *reinterpret_cast<const std::unique_ptr<PhysicsWorld::Impl>&>(world);
+}
 
 }  // namespace eng
