@@ -1,7 +1,10 @@
+#include <LinearMath/btAlignedAllocator.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -1561,6 +1564,71 @@ TEST(Physics, ShapeCastStopsAConvexShapeAtTheFirstBoxItMeets) {
         const glm::vec3 centre = c.pose.translation + c.motion * hit->fraction;
         EXPECT_LT(glm::distance(hit->point, centre), 1.7f) << c.what;
     }
+}
+
+// Bullet's own memory, counted while a test looks: its shapes are not made with our operator new.
+std::atomic<std::uint64_t> bullet_blocks{0};
+void* counting_bullet_alloc(std::size_t n) {
+    bullet_blocks.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n);
+}
+void counting_bullet_free(void* p) { std::free(p); }
+
+// Walkers and cars ask the same shape cast or overlap with one collider many times a frame: a
+// thread keeps the shapes it last built, so asking again builds none (an overlap's contact
+// test takes what a box's own overlap takes, and no more), while another collider or scale is
+// built afresh and answers as its own.
+TEST(Physics, RepeatedShapeQueriesWithOneColliderTakeNoMemory) {
+    PhysicsWorld w;
+    w.add_body(E(1), body(RigidBody::Static, Collider::cuboid(1, 1, 1), {0, 0, 3}));
+    ground(w);
+    const glm::quat none(1, 0, 0, 0);
+    const Collider capsule = Collider::capsule(kWalkerRadius, kWalkerSegment);
+    const glm::vec3 car_size(1.6f, 0.6f, 3.8f);
+    const Collider car = Collider::cuboid(car_size.x, car_size.y, car_size.z);
+    const eng::Transform car_at = at({0, 0.2f, 2.5f});
+    std::vector<eng::OverlapHit> hits;
+    hits.reserve(8);
+    const auto cast = [&] { return w.shape_cast(capsule, at({0, 0.2f, 0}), {0, 0, 10}); };
+    const auto overlap = [&] { w.overlap_collider(car, car_at, {}, hits); };
+    const auto box_overlap = [&] { w.overlap_box(car_size, car_at.translation, car_at.rotation, {}, hits); };
+    struct Taken {
+        std::uint64_t ours, bullets;
+    };
+    const auto memory_of = [&](const std::function<void()>& ask) {
+        ask();  // builds the shapes
+        bullet_blocks = 0;
+        btAlignedAllocSetCustom(counting_bullet_alloc, counting_bullet_free);
+        const std::uint64_t before = test::heap_allocations();
+        for (int i = 0; i < 50; ++i) ask();
+        const std::uint64_t ours = test::heap_allocations() - before;
+        btAlignedAllocSetCustom(nullptr, nullptr);
+        return Taken{ours, bullet_blocks.load()};
+    };
+    const Taken casts = memory_of([&] { (void)cast(); });
+    EXPECT_EQ(casts.ours, 0u);
+    EXPECT_EQ(casts.bullets, 0u);
+    const Taken overlaps = memory_of(overlap), boxes = memory_of(box_overlap);
+    EXPECT_EQ(overlaps.ours, 0u);
+    EXPECT_EQ(overlaps.bullets, boxes.bullets) << "a box built on the stack takes only the contact test's";
+
+    const auto hit = cast();
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->distance, 2.5f - kWalkerRadius, 0.03f);
+    overlap();
+    EXPECT_EQ(hits.size(), 2u) << "the box and the ground";
+    // Kept shapes never answer for another scale or collider.
+    const eng::QueryFilter past_ground{0xFFFFFFFFu, {E(1000)}};
+    const Collider box = Collider::cuboid(1, 1, 1);
+    for (const float scale : {1.0f, 2.0f, 1.0f}) {
+        const auto b = w.shape_cast(box, eng::Transform{{0, 0.2f, -3}, none, glm::vec3(scale)}, {0, 0, 10}, past_ground);
+        ASSERT_TRUE(b) << scale;
+        EXPECT_NEAR(b->distance, 5.5f - 0.5f * scale, 0.03f) << scale;
+    }
+    EXPECT_FALSE(w.shape_cast(Collider::sphere(0.25f), at({0, 0.3f, 0}), {0, 0, 2}, past_ground)) << "short of the box";
+    const auto ball = w.shape_cast(Collider::sphere(0.75f), at({0, 0.3f, 0}), {0, 0, 2}, past_ground);
+    ASSERT_TRUE(ball) << "a wider ball reaches it";
+    EXPECT_NEAR(ball->distance, 2.5f - 0.75f, 0.03f);
 }
 
 TEST(Physics, ShapeCastMissesWhatItPassesAndRefusesWhatItCannotSweep) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -532,12 +533,36 @@ std::vector<Entity> PhysicsWorld::overlap_cylinder(float radius, float height, g
     return overlap(impl_->world, cyl, position, rotation, filter);
 }
 
+namespace {
+
+// The shapes of the collider a thread last queried with, kept for its next query: walkers and
+// cars ask with the same few colliders over and over, and building Bullet's shapes afresh took
+// memory every call. The same collider data at the same scale makes the same shapes.
+const physics_detail::ShapeInstance& query_shape(const Collider& collider, glm::vec3 scale) {
+    struct Spare {
+        physics_detail::ShapeInstance shape;
+        physics_detail::BoxShapeCache boxes;
+        std::shared_ptr<const physics_detail::ColliderData> of;  // held, so its address stays its own
+        glm::vec3 scale{0.0f};
+    };
+    thread_local Spare spare;
+    if (spare.of && spare.of == collider.data() && std::memcmp(&spare.scale, &scale, sizeof scale) == 0)
+        return spare.shape;
+    physics_detail::clear_keeping_room(spare.shape);
+    spare.of.reset();
+    physics_detail::instantiate_into(spare.shape, collider, scale, spare.boxes);
+    spare.of = collider.data();
+    spare.scale = scale;
+    return spare.shape;
+}
+
+}  // namespace
+
 void PhysicsWorld::overlap_collider(const Collider& collider, const Transform& pose, const QueryFilter& filter,
                                     std::vector<OverlapHit>& out) const {
     out.clear();
     if (!finite(pose.scale)) return;
-    physics_detail::BoxShapeCache boxes;
-    physics_detail::ShapeInstance shape = physics_detail::instantiate(collider, pose.scale, boxes);
+    const physics_detail::ShapeInstance& shape = query_shape(collider, pose.scale);
     if (!shape.root) return;
     overlap_hits(impl_->world, *shape.root, pose.translation, pose.rotation, filter, out);
 }
@@ -707,8 +732,7 @@ std::optional<ShapeHit> PhysicsWorld::shape_cast(const QueryRegion& region, cons
     if (!finite(pose.translation) || !finite(pose.rotation) || !finite(pose.scale) || !finite(motion)) return std::nullopt;
     const float len = glm::length(motion);
     if (!(len > 1e-6f) || !(len <= kMaxQueryDistance)) return std::nullopt;
-    physics_detail::BoxShapeCache boxes;
-    physics_detail::ShapeInstance shape = physics_detail::instantiate(collider, pose.scale, boxes);
+    const physics_detail::ShapeInstance& shape = query_shape(collider, pose.scale);
     if (!shape.root || !shape.root->isConvex()) return std::nullopt;
     const auto* cast = static_cast<const btConvexShape*>(shape.root);
     const btQuaternion turn = to_bt(glm::normalize(pose.rotation));
