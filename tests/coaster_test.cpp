@@ -5,9 +5,13 @@
 #include <glm/gtc/constants.hpp>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "coaster/systems.h"
+#include "meshgen/taken.h"
+#include "support/allocations.h"
 #include "support/foot_world.h"
 
 namespace {
@@ -155,6 +159,26 @@ TEST(CoasterTrack, ColumnsStandOnlyUnderHighUprightTrack) {
         }
     }
     EXPECT_TRUE(coaster::support_columns(t, [](float, float) { return 30.0f; }).empty());
+}
+
+// The circuit's mesh is built in the room made for it at the start, all of it used, so the
+// frame that places the coaster hands its lists to the mesh without copying them.
+TEST(CoasterTrack, TheTrackMeshFillsTheRoomMadeForItAndIsHandedOverWhole) {
+    const Track& t = local_track();
+    const coaster::GroundHeight flat = [](float, float) { return 0.0f; }, above = [](float, float) { return 30.0f; };
+    for (const coaster::GroundHeight& ground : {flat, above}) {
+        meshgen::MeshBuilder m = coaster::build_track_mesh(t, ground);
+        ASSERT_FALSE(m.positions.empty());
+        EXPECT_EQ(m.positions.capacity(), m.positions.size());
+        EXPECT_EQ(m.normals.capacity(), m.normals.size());
+        EXPECT_EQ(m.colours.capacity(), m.colours.size());
+        EXPECT_EQ(m.indices.capacity(), m.indices.size());
+        const std::size_t vertices = m.positions.size();
+        const std::uint64_t before = test::heap_allocations();
+        const eng::Mesh mesh = meshgen::finish_mesh_moved(std::move(m));
+        EXPECT_EQ(test::heap_allocations() - before, 0u);
+        EXPECT_EQ(mesh.positions.size(), vertices);
+    }
 }
 
 TEST(CoasterTrack, TrackRotationLooksAlongTheTrackWithItsUp) {

@@ -2,14 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/log.h"
 #include "meshgen/meshgen.h"
+#include "meshgen/taken.h"
+#include "support/allocations.h"
 #include "support/hash.h"
 #include "support/near.h"
 
@@ -614,6 +618,39 @@ TEST(MeshgenFinish, CopiesTheListsAndLeavesTheBuilderAlone) {
     const eng::Mesh direct = meshgen::into_mesh(m.positions, m.normals, m.colours, m.indices);
     EXPECT_EQ(direct.positions, m.positions);
     EXPECT_EQ(direct.indices, m.indices);
+}
+
+// A placed sign's or track's builder is done with once finished: its lists become the mesh's,
+// without a copy (and so without memory), unless they hold much spare room, which a kept mesh
+// would carry for good; then they are copied to their size. Either way the mesh is the copy's.
+TEST(MeshgenFinish, AMovedBuilderHandsOverItsListsUnlessTheyHoldMuchSpareRoom) {
+    MeshBuilder m;
+    for (int i = 0; i < 40; ++i) meshgen::add_box(m, {float(i), 2, 3}, {0.5f, 1, 2}, tilted(), kRed, 0.7f);
+    const auto trimmed = [](MeshBuilder b) {
+        b.positions.shrink_to_fit(), b.normals.shrink_to_fit(), b.colours.shrink_to_fit(), b.indices.shrink_to_fit();
+        return b;
+    };
+    const eng::Mesh copied = meshgen::finish_mesh(m);
+    MeshBuilder tight = trimmed(m);
+    const glm::vec3* const first = tight.positions.data();
+    const std::uint64_t before = test::heap_allocations();
+    const eng::Mesh moved = meshgen::finish_mesh_moved(std::move(tight));
+    EXPECT_EQ(test::heap_allocations() - before, 0u);
+    EXPECT_EQ(moved.positions.data(), first) << "the very list, not a copy";
+
+    MeshBuilder roomy = trimmed(m);
+    roomy.positions.reserve(4 * roomy.positions.size());
+    roomy.indices.reserve(4 * roomy.indices.size());
+    const eng::Mesh copied_down = meshgen::finish_mesh_moved(std::move(roomy));
+    EXPECT_EQ(copied_down.positions.capacity(), copied_down.positions.size());
+    EXPECT_EQ(copied_down.indices.capacity(), copied_down.indices.size());
+    for (const eng::Mesh* mesh : {&moved, &copied_down}) {
+        EXPECT_EQ(mesh->positions, copied.positions);
+        EXPECT_EQ(mesh->normals, copied.normals);
+        EXPECT_EQ(mesh->colors, copied.colors);
+        EXPECT_EQ(mesh->indices, copied.indices);
+        EXPECT_TRUE(mesh->uv0.empty());
+    }
 }
 
 TEST(MeshgenFinish, TheDiagnosticIsOffAndLabelsNameTheCallSite) {

@@ -11,6 +11,7 @@
 #include "engine/ui.h"
 #include "hud/hud.h"
 #include "landmarks/landmarks.h"
+#include "meshgen/taken.h"
 #include "site_search/site_search.h"
 
 namespace coaster {
@@ -84,9 +85,9 @@ void build_coaster(eng::Commands& commands, Coaster& c, const Site& site, const 
     const eng::Handle<eng::StandardMaterial> material = materials.add(paint);
 
     commands.spawn(eng::Name{"The Zorereduda (track)"},
-                   eng::Mesh3d{meshes.add(meshgen::finish_mesh(build_track_mesh(track, ground)))},
+                   eng::Mesh3d{meshes.add(meshgen::finish_mesh_moved(build_track_mesh(track, ground)))},
                    eng::MeshMaterial3d<eng::StandardMaterial>{material}, eng::Transform{});
-    commands.spawn(eng::Name{"The Zorereduda (station)"}, eng::Mesh3d{meshes.add(meshgen::finish_mesh(station_mesh()))},
+    commands.spawn(eng::Name{"The Zorereduda (station)"}, eng::Mesh3d{meshes.add(meshgen::finish_mesh_moved(station_mesh()))},
                    eng::MeshMaterial3d<eng::StandardMaterial>{material},
                    eng::Transform{site.origin, site.rotation}, eng::RigidBody::Static,
                    eng::Collider::compound({{kPlatformCentre, kNoTurn,
@@ -99,7 +100,7 @@ void build_coaster(eng::Commands& commands, Coaster& c, const Site& site, const 
     const TrackPose at = sample_track(track, kStartDistance);
     c.train = commands
                   .spawn(eng::Name{"The Zorereduda (train)"},
-                         eng::Mesh3d{meshes.add(meshgen::finish_mesh(train_mesh()))},
+                         eng::Mesh3d{meshes.add(meshgen::finish_mesh_moved(train_mesh()))},
                          eng::MeshMaterial3d<eng::StandardMaterial>{material},
                          eng::Transform{at.position + 0.1f * at.up, track_rotation(at.tangent, at.up)})
                   .id();

@@ -178,6 +178,18 @@ std::vector<std::size_t> support_columns(const Track& track, const GroundHeight&
 meshgen::MeshBuilder build_track_mesh(const Track& track, const GroundHeight& ground) {
     meshgen::MeshBuilder b;
     const std::size_t n = track.points.size();
+    const std::vector<std::size_t> columns = support_columns(track, ground);
+    // Room for it all at once: a circuit is tens of thousands of vertices, which grown step by
+    // step are copied again and again, and finished with spare room are copied once more.
+    meshgen::MeshBuilder column;
+    meshgen::add_cylinder(column, glm::vec3(0.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f), 0.14f, 0.14f, 1.0f, 8, kColumn,
+                          kColumn, false);
+    const std::size_t boxes = 3 * n + (n + 2) / 3;
+    const std::size_t vertices = 24 * boxes + columns.size() * column.positions.size();
+    b.positions.reserve(vertices);
+    b.normals.reserve(vertices);
+    b.colours.reserve(vertices);
+    b.indices.reserve(36 * boxes + columns.size() * column.indices.size());
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t j = (i + 1) % n;
         const glm::vec3 pi = track.points[i], pj = track.points[j];
@@ -195,7 +207,7 @@ meshgen::MeshBuilder build_track_mesh(const Track& track, const GroundHeight& gr
             meshgen::add_box(b, pi - 0.08f * ui, {0.62f, 0.04f, 0.07f}, turn, kTie, 1.0f);
         }
     }
-    for (const std::size_t i : support_columns(track, ground)) {
+    for (const std::size_t i : columns) {
         const glm::vec3 p = track.points[i], u = track.ups[i];
         const float g = ground(p.x, p.z);
         const float h = ((p.y - 0.3f * u.y) - g) * 0.5f;

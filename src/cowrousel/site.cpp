@@ -12,6 +12,7 @@
 #include "engine/log.h"
 #include "engine/transform.h"
 #include "landmarks/landmarks.h"
+#include "meshgen/taken.h"
 #include "site_search/site_search.h"
 #include "worldgen/queries.h"
 
@@ -181,20 +182,20 @@ void build_cowrousel(eng::Commands& commands, Cowrousel& c, const Site& site, gl
     const glm::vec3 at = site.base;
     const Layout l = plan(at, centre);
     const eng::MeshMaterial3d<eng::StandardMaterial> paint{material};
-    commands.spawn(eng::Name{"Cow-rousel"}, eng::Mesh3d{meshes.add(meshgen::finish_mesh(base_mesh(l.arm_angle)))}, paint,
+    commands.spawn(eng::Name{"Cow-rousel"}, eng::Mesh3d{meshes.add(meshgen::finish_mesh_moved(base_mesh(l.arm_angle)))}, paint,
                    eng::Transform::from_translation(at), eng::RigidBody::Static,
                    eng::Collider::compound({{{0.0f, -0.075f, 0.0f}, kNoTurn, eng::Collider::cylinder(5.3f, 1.05f)},
                                             {{l.post.x, 1.6f, l.post.y}, kNoTurn, eng::Collider::cylinder(0.1f, 3.2f)}}),
                    eng::CollisionLayers{1u, 0xFFFFFFFFu}, common::Interactable{}, kCowrouselUse,
                    common::Hint{hint_text()});
     c.top = commands
-                .spawn(eng::Name{"Cow-rousel top"}, eng::Mesh3d{meshes.add(meshgen::finish_mesh(top_mesh()))}, paint,
+                .spawn(eng::Name{"Cow-rousel top"}, eng::Mesh3d{meshes.add(meshgen::finish_mesh_moved(top_mesh()))}, paint,
                        eng::Transform::from_translation(at + glm::vec3(0.0f, 0.45f, 0.0f)))
                 .id();
     c.cows.clear();
     for (std::size_t k = 0; k < 8; ++k)
         c.cows.push_back(commands
-                             .spawn(eng::Name{"Carousel cow"}, eng::Mesh3d{meshes.add(meshgen::finish_mesh(cow_mesh(k)))},
+                             .spawn(eng::Name{"Carousel cow"}, eng::Mesh3d{meshes.add(meshgen::finish_mesh_moved(cow_mesh(k)))},
                                     paint, eng::Transform::from_translation(at),
                                     eng::Visibility{eng::Visibility::Inherited})
                              .id());

@@ -2,6 +2,7 @@
 #include "dunk/systems.h"
 
 #include "engine/log.h"
+#include "meshgen/taken.h"
 
 namespace dunk {
 namespace {
@@ -83,17 +84,17 @@ void place_tank(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Islan
     const glm::vec3 o = pick->origin;
     std::vector<eng::ColliderPart> parts;
     parts.push_back({{0.0f, 1.4f, 0.0f}, glm::quat(1, 0, 0, 0), eng::Collider::cuboid(2.0f, 2.9f, 2.0f)});
-    commands.spawn(eng::Name{"Dunk tank"}, eng::Mesh3d{meshes->add(meshgen::finish_mesh(tank_mesh()))},
+    commands.spawn(eng::Name{"Dunk tank"}, eng::Mesh3d{meshes->add(meshgen::finish_mesh_moved(tank_mesh()))},
                    eng::MeshMaterial3d<eng::StandardMaterial>{material}, posed(o, turn), eng::RigidBody::Static,
                    eng::Collider::compound(std::move(parts)), eng::CollisionLayers{1, kAllLayers},
                    common::Interactable{}, common::Hint{hint_text()});
     d.target = commands
-                   .spawn(eng::Name{"Dunk target"}, eng::Mesh3d{meshes->add(meshgen::finish_mesh(target_mesh()))},
+                   .spawn(eng::Name{"Dunk target"}, eng::Mesh3d{meshes->add(meshgen::finish_mesh_moved(target_mesh()))},
                           eng::MeshMaterial3d<eng::StandardMaterial>{material}, posed(d.target_pos, turn))
                    .id();
     d.mayor = commands
                   .spawn(eng::Name{"The Mayor (dunk tank)"},
-                         eng::Mesh3d{meshes->add(meshgen::finish_mesh(mayor_mesh()))},
+                         eng::Mesh3d{meshes->add(meshgen::finish_mesh_moved(mayor_mesh()))},
                          eng::MeshMaterial3d<eng::StandardMaterial>{material},
                          posed(o - 0.35f * d.facing + glm::vec3(0.0f, 2.1f, 0.0f), turn))
                   .id();

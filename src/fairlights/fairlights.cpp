@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -16,6 +17,7 @@
 #include "engine/transform.h"
 #include "fair/fair.h"
 #include "fortune/fortune.h"
+#include "meshgen/taken.h"
 #include "props/props.h"
 #include "sky/sky.h"
 
@@ -155,7 +157,7 @@ void spawn_fair_lights(eng::Res<eng::Time> time, std::optional<eng::Res<fair::Fa
     const Plan plan = plan_lights(points, a.carousel);
     const eng::Handle<eng::StandardMaterial> paint =
         shared ? (*shared)->prop_material : materials->add(eng::StandardMaterial{});
-    commands.spawn(eng::Name{"Fair lights"}, eng::Mesh3d{meshes->add(meshgen::finish_mesh(lights_mesh(plan)))},
+    commands.spawn(eng::Name{"Fair lights"}, eng::Mesh3d{meshes->add(meshgen::finish_mesh_moved(lights_mesh(plan)))},
                    eng::MeshMaterial3d<eng::StandardMaterial>{paint}, eng::Transform{});
     l.glow_materials.clear();
     std::vector<eng::Handle<eng::StandardMaterial>> halos;
@@ -181,12 +183,12 @@ void spawn_fair_lights(eng::Res<eng::Time> time, std::optional<eng::Res<fair::Fa
         }
         if (glow.positions.empty()) continue;
         l.entities.push_back(commands
-                                 .spawn(eng::Name{"Fair lights (glow)"}, eng::Mesh3d{meshes->add(meshgen::finish_mesh(glow))},
+                                 .spawn(eng::Name{"Fair lights (glow)"}, eng::Mesh3d{meshes->add(meshgen::finish_mesh_moved(std::move(glow)))},
                                         eng::MeshMaterial3d<eng::StandardMaterial>{l.glow_materials[k]}, eng::Transform{},
                                         eng::Visibility{eng::Visibility::Inherited})
                                  .id());
         l.entities.push_back(commands
-                                 .spawn(eng::Name{"Fair lights (halo)"}, eng::Mesh3d{meshes->add(meshgen::finish_mesh(halo))},
+                                 .spawn(eng::Name{"Fair lights (halo)"}, eng::Mesh3d{meshes->add(meshgen::finish_mesh_moved(std::move(halo)))},
                                         eng::MeshMaterial3d<eng::StandardMaterial>{halos[k]}, eng::Transform{},
                                         eng::Visibility{eng::Visibility::Inherited})
                                  .id());

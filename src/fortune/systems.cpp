@@ -14,6 +14,7 @@
 #include "fortune/fortune.h"
 #include "fortune/helpers.h"
 #include "hud/hud.h"
+#include "meshgen/taken.h"
 #include "player_state/player_state.h"
 #include "props/props.h"
 #include "site_search/site_search.h"
@@ -69,7 +70,7 @@ void place_tent(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Islan
         eng::Transform at = eng::Transform::from_translation(pick->tent);
         at.rotation = pick->rotation;
         commands.spawn(eng::Name{"Madame Dorvela's tent"},
-                       eng::Mesh3d{meshes->add(meshgen::finish_mesh(build_tent_mesh()))},
+                       eng::Mesh3d{meshes->add(meshgen::finish_mesh_moved(build_tent_mesh()))},
                        eng::MeshMaterial3d<eng::StandardMaterial>{(*assets)->prop_material}, at,
                        eng::RigidBody::Static,
                        eng::Collider::compound(

@@ -19,6 +19,7 @@
 #include "props/props.h"
 #include "site_search/site_search.h"
 #include "sky/sky.h"
+#include "meshgen/taken.h"
 
 namespace garden {
 namespace {
@@ -54,7 +55,7 @@ void spawn_garden(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Isl
     const auto material = eng::MeshMaterial3d<eng::StandardMaterial>{(*assets)->prop_material};
     eng::Transform root = eng::Transform::from_translation(site->origin);
     root.rotation = turn;
-    commands.spawn(eng::Name{"Volkstuin"}, eng::Mesh3d{meshes->add(meshgen::finish_mesh(build_garden_mesh()))},
+    commands.spawn(eng::Name{"Volkstuin"}, eng::Mesh3d{meshes->add(meshgen::finish_mesh_moved(build_garden_mesh()))},
                    material, root, eng::RigidBody::Static,
                    eng::Collider::compound({eng::ColliderPart{{-4.6f, 0.6f, -3.5f}, kLevel,
                                                               eng::Collider::cuboid(2.2f, 3.2f, 1.8f)},
@@ -62,7 +63,7 @@ void spawn_garden(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Isl
                                                               eng::Collider::cylinder(0.35f, 0.9f)}}),
                    eng::CollisionLayers{1u, 0xFFFFFFFFu},
                    common::Hint{"The volkstuin. G at an empty bed to plant something"});
-    const eng::Handle<eng::Mesh> bed_mesh = meshes->add(meshgen::finish_mesh(build_bed_mesh()));
+    const eng::Handle<eng::Mesh> bed_mesh = meshes->add(meshgen::finish_mesh_moved(build_bed_mesh()));
     Garden& g = *garden;
     for (std::size_t n = 0; n < BED_SPOTS.size(); ++n) {
         const glm::vec3 at = bed_position(*site, n);
@@ -136,7 +137,7 @@ void show_crops(eng::ResMut<Garden> garden, std::optional<eng::Res<props::PropAs
         if (!now) continue;
         auto found = g.looks.find(*now);
         if (found == g.looks.end())
-            found = g.looks.emplace(*now, meshes->add(meshgen::finish_mesh(build_crop_mesh(*now)))).first;
+            found = g.looks.emplace(*now, meshes->add(meshgen::finish_mesh_moved(build_crop_mesh(*now)))).first;
         b.crop = commands
                      .spawn(eng::Name{"Volkstuin crop"}, eng::Mesh3d{found->second},
                             eng::MeshMaterial3d<eng::StandardMaterial>{(*assets)->prop_material},

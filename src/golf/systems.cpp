@@ -4,6 +4,7 @@
 
 #include "engine/log.h"
 #include "golf/systems.h"
+#include "meshgen/taken.h"
 
 namespace golf {
 namespace {
@@ -35,11 +36,11 @@ void spawn_course_parts(eng::Commands& commands, const CourseSite& site, eng::As
     const auto material = materials.add(look);
     eng::Transform placed = eng::Transform::from_translation(c.origin);
     placed.rotation = c.rotation;
-    commands.spawn(eng::Name{"Mini golf course"}, eng::Mesh3d{meshes.add(meshgen::finish_mesh(course_mesh(skirt)))},
+    commands.spawn(eng::Name{"Mini golf course"}, eng::Mesh3d{meshes.add(meshgen::finish_mesh_moved(course_mesh(skirt)))},
                    eng::MeshMaterial3d<eng::StandardMaterial>{material}, placed, eng::RigidBody::Static,
                    compound(course_colliders(skirt)), eng::Friction{0.6f}, eng::Restitution{0.55f},
                    eng::CollisionLayers{1, kAllLayers});
-    spawn_sails(commands, c, meshes.add(meshgen::finish_mesh(sails_mesh())), material);
+    spawn_sails(commands, c, meshes.add(meshgen::finish_mesh_moved(sails_mesh())), material);
     eng::Transform board = eng::Transform::from_translation(c.sign + glm::vec3(0.0f, 1.55f, 0.0f));
     board.rotation = c.rotation;
     commands.spawn(eng::Name{"Mini golf sign"}, board, eng::RigidBody::Static, eng::Collider::cuboid(1.9f, 0.84f, 0.08f),

@@ -1,5 +1,6 @@
 // Turning builders into renderer meshes, welded normals and the overlap diagnostic.
 #include "meshgen/meshgen.h"
+#include "meshgen/taken.h"
 
 #include "engine/log.h"
 #include "engine/numeric.h"
@@ -12,6 +13,8 @@
 #include <cmath>
 #include <map>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace meshgen {
 namespace {
@@ -136,6 +139,30 @@ eng::Mesh into_mesh(std::span<const glm::vec3> positions, std::span<const glm::v
 eng::Mesh finish_mesh(const MeshBuilder& mesh, std::source_location where) {
     if (clip_check_enabled()) clip_check(mesh, clip_check_label(where));
     return into_mesh(mesh.positions, mesh.normals, mesh.colours, mesh.indices);
+}
+
+namespace {
+
+// A list taken as it is, or copied to its own size when more than a quarter of its room is
+// spare.
+template <typename T>
+void take_list(std::vector<T>& to, std::vector<T>& from) {
+    if (from.capacity() - from.size() <= from.size() / 4)
+        to = std::move(from);
+    else
+        to.assign(from.begin(), from.end());
+}
+
+}  // namespace
+
+eng::Mesh finish_mesh_moved(MeshBuilder&& mesh, std::source_location where) {
+    if (clip_check_enabled()) clip_check(mesh, clip_check_label(where));
+    eng::Mesh out;
+    take_list(out.positions, mesh.positions);
+    take_list(out.normals, mesh.normals);
+    take_list(out.colors, mesh.colours);
+    take_list(out.indices, mesh.indices);
+    return out;
 }
 
 std::string clip_check_label(const std::source_location& where) {

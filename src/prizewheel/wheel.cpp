@@ -13,6 +13,7 @@
 #include "engine/numeric.h"
 #include "engine/transform.h"
 #include "landmarks/landmarks.h"
+#include "meshgen/taken.h"
 #include "noise/noise.h"
 #include "prizewheel/prizewheel.h"
 #include "site_search/site_search.h"
@@ -150,13 +151,13 @@ void build_prize_wheel(eng::Commands& commands, PrizeWheel& w, const Site& site,
                        eng::Handle<eng::StandardMaterial> material) {
     const glm::quat turn = stand_rotation(site.facing);
     const eng::MeshMaterial3d<eng::StandardMaterial> paint{material};
-    commands.spawn(eng::Name{"Prize wheel stand"}, Stand{}, eng::Mesh3d{meshes.add(meshgen::finish_mesh(stand_mesh()))},
+    commands.spawn(eng::Name{"Prize wheel stand"}, Stand{}, eng::Mesh3d{meshes.add(meshgen::finish_mesh_moved(stand_mesh()))},
                    paint, eng::Transform{site.at, turn}, eng::RigidBody::Static,
                    eng::Collider::compound({{{0.0f, 2.2f, 0.0f}, kNoTurn, eng::Collider::cuboid(3.2f, 4.4f, 0.4f)}}),
                    eng::CollisionLayers{1u, 0xFFFFFFFFu}, common::Interactable{}, kWheelUse,
                    common::Hint{"Het Rad: G for your free spin today"});
     w.wheel = commands
-                  .spawn(eng::Name{"Prize wheel"}, eng::Mesh3d{meshes.add(meshgen::finish_mesh(wheel_mesh()))}, paint,
+                  .spawn(eng::Name{"Prize wheel"}, eng::Mesh3d{meshes.add(meshgen::finish_mesh_moved(wheel_mesh()))}, paint,
                          eng::Transform{site.at + glm::vec3(0.0f, 2.2f, 0.0f), turn})
                   .id();
     w.position = site.at;

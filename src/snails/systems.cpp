@@ -15,6 +15,7 @@
 #include "props/props.h"
 #include "snails/snails.h"
 #include "site_search/site_search.h"
+#include "meshgen/taken.h"
 
 namespace snails {
 namespace {
@@ -70,7 +71,7 @@ void spawn_derby(eng::Res<eng::Time> time, eng::ResMut<Derby> derby,
     const glm::quat turn = table_rotation(site->frame);
     eng::Transform base = eng::Transform::from_translation(site->base);
     base.rotation = turn;
-    commands.spawn(eng::Name{"Slakkenrace table"}, eng::Mesh3d{meshes->add(meshgen::finish_mesh(table_mesh()))},
+    commands.spawn(eng::Name{"Slakkenrace table"}, eng::Mesh3d{meshes->add(meshgen::finish_mesh_moved(table_mesh()))},
                    material, base, eng::RigidBody::Static,
                    boxes({{{0.0f, 0.45f, 0.0f}, {6.0f, 0.9f, 2.2f}}, {{0.0f, 1.3f, -1.3f}, {6.8f, 1.3f, 0.1f}}}),
                    eng::CollisionLayers{1, 0xFFFFFFFFu}, common::Interactable{},
@@ -79,13 +80,13 @@ void spawn_derby(eng::Res<eng::Time> time, eng::ResMut<Derby> derby,
         DerbySnail s;
         s.snail = commands
                       .spawn(eng::Name{"Racing snail " + std::string(RACERS[i].name)},
-                             eng::Mesh3d{meshes->add(meshgen::finish_mesh(snail_mesh(i)))}, material, eng::Transform{})
+                             eng::Mesh3d{meshes->add(meshgen::finish_mesh_moved(snail_mesh(i)))}, material, eng::Transform{})
                       .id();
         eng::Transform at = eng::Transform::from_translation(
             site->base + site->frame.track * (1.1f * static_cast<float>(i) - 2.2f) + site->frame.front * 1.45f);
         at.rotation = turn;
         s.post = commands
-                     .spawn(eng::Name{"Slakkenrace post"}, eng::Mesh3d{meshes->add(meshgen::finish_mesh(post_mesh(i)))},
+                     .spawn(eng::Name{"Slakkenrace post"}, eng::Mesh3d{meshes->add(meshgen::finish_mesh_moved(post_mesh(i)))},
                             material, at, eng::RigidBody::Static, boxes({{{0.0f, 0.9f, 0.0f}, {0.5f, 0.9f, 0.12f}}}),
                             eng::CollisionLayers{1, 0xFFFFFFFFu}, common::Interactable{}, common::Hint{})
                      .id();

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/log.h"
+#include "meshgen/taken.h"
 #include "site_search/site_search.h"
 
 namespace trampolines {
@@ -27,12 +28,12 @@ void build_site(eng::Commands& commands, Trampolines& t, const SitePick& site, e
     const glm::vec3 m{site.base.x, site.height, site.base.y};
     for (std::size_t p = 0; p < kRowX.size(); ++p) {
         const glm::vec3 foot = m + kRowX[p] * r;
-        commands.spawn(eng::Name{"Trampoline"}, eng::Mesh3d{meshes.add(meshgen::finish_mesh(frame_mesh(p)))},
+        commands.spawn(eng::Name{"Trampoline"}, eng::Mesh3d{meshes.add(meshgen::finish_mesh_moved(frame_mesh(p)))},
                        eng::MeshMaterial3d<eng::StandardMaterial>{material}, posed(foot, turn));
         const glm::vec3 centre = foot + glm::vec3(0.0f, kMatHeight, 0.0f);
         const eng::Entity mat =
             commands
-                .spawn(eng::Name{"Trampoline mat"}, eng::Mesh3d{meshes.add(meshgen::finish_mesh(mat_mesh(kRadius[p])))},
+                .spawn(eng::Name{"Trampoline mat"}, eng::Mesh3d{meshes.add(meshgen::finish_mesh_moved(mat_mesh(kRadius[p])))},
                        eng::MeshMaterial3d<eng::StandardMaterial>{material}, eng::Transform::from_translation(centre))
                 .id();
         t.pads.push_back({mat, centre, kRadius[p], 0.0f, 0.0f});
@@ -40,7 +41,7 @@ void build_site(eng::Commands& commands, Trampolines& t, const SitePick& site, e
     std::vector<eng::ColliderPart> parts;
     parts.push_back({{0.0f, 1.0f, 0.0f}, glm::quat(1, 0, 0, 0), eng::Collider::cuboid(0.12f, 2.0f, 0.12f)});
     parts.push_back({{0.0f, 2.2f, 0.0f}, glm::quat(1, 0, 0, 0), eng::Collider::cuboid(2.4f, 1.1f, 0.1f)});
-    commands.spawn(eng::Name{"Trampolines sign"}, eng::Mesh3d{meshes.add(meshgen::finish_mesh(sign_mesh()))},
+    commands.spawn(eng::Name{"Trampolines sign"}, eng::Mesh3d{meshes.add(meshgen::finish_mesh_moved(sign_mesh()))},
                    eng::MeshMaterial3d<eng::StandardMaterial>{material}, posed(m + 3.4f * f - 12.5f * r, turn),
                    eng::RigidBody::Static, eng::Collider::compound(std::move(parts)),
                    eng::CollisionLayers{1, kAllLayers}, common::Interactable{}, common::Hint{std::string(kHintText)});

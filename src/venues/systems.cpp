@@ -20,6 +20,7 @@
 #include "engine/ui.h"
 #include "gnomes/gnomes.h"
 #include "hud/hud.h"
+#include "meshgen/taken.h"
 #include "player_state/player_state.h"
 #include "site_search/site_search.h"
 #include "ui_kit/ui_kit.h"
@@ -92,7 +93,7 @@ void place_venues(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Isl
         eng::Transform at = eng::Transform::from_translation(pv.centre);
         at.rotation = glm::angleAxis(pv.yaw, kUp);
         commands.spawn(eng::Name{std::string(VENUE_NAMES[k])},
-                       eng::Mesh3d{meshes->add(meshgen::finish_mesh(build_grounds_mesh(pv.kind)))},
+                       eng::Mesh3d{meshes->add(meshgen::finish_mesh_moved(build_grounds_mesh(pv.kind)))},
                        eng::MeshMaterial3d<eng::StandardMaterial>{material}, at, eng::RigidBody::Static,
                        eng::Collider::compound({eng::ColliderPart{{0.0f, 0.6f, 0.0f},
                                                                   glm::quat(1.0f, 0.0f, 0.0f, 0.0f),
