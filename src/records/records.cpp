@@ -3,13 +3,17 @@
 #include <bit>
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <utility>
 
 #include <fmt/format.h>
 
+#include "engine/jobs.h"
 #include "engine/log.h"
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "landmarks/landmarks.h"
+#include "meshgen/taken.h"
 #include "noise/noise.h"
 #include "props/props.h"
 #include "worldgen/queries.h"
@@ -172,11 +176,17 @@ void place_records_board(eng::Res<eng::Time> time, std::optional<eng::Res<worldg
                          site_search::Ground ground, site_search::Furniture furniture, site_search::Trunks trunks,
                          std::optional<eng::ResMut<site_search::KeptStanding>> kept,
                          site_search::Bodies bodies,
-                         eng::Commands commands, eng::Local<bool> done, eng::Local<float> timer) {
+                         eng::Commands commands, eng::Local<bool> done, eng::Local<float> timer,
+                         eng::Local<std::optional<eng::BackgroundTask<eng::Mesh>>> board_mesh) {
     if (*done || !layout || (*layout)->towns.empty()) return;
+    // The board's lettering is thousands of boxes, the same on every island: built beside the
+    // frames while the board waits, so the frame that places it only hands it over.
+    if (!*board_mesh && meshes && assets)
+        board_mesh->emplace("records board", [] { return meshgen::finish_mesh_moved(build_board_mesh()); });
     *timer += time->delta_secs();
     if (*timer < kBoardDelay) return;
     *done = true;
+    std::optional<eng::BackgroundTask<eng::Mesh>> built = std::exchange(*board_mesh, std::nullopt);
     // The box reaches down near sloping ground, so the ground's own colliders never count; the
     // trees and the street furniture do, near the player or not.
     site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks,
@@ -200,8 +210,9 @@ void place_records_board(eng::Res<eng::Time> time, std::optional<eng::Res<worldg
                              "Journal says how close you are"})
             .id();
     if (meshes && assets)
-        commands.entity(board).insert(eng::Mesh3d{(*meshes)->add(meshgen::finish_mesh(build_board_mesh()))},
-                                      eng::MeshMaterial3d<eng::StandardMaterial>{(*assets)->prop_material});
+        commands.entity(board).insert(
+            eng::Mesh3d{(*meshes)->add(built ? built->take() : meshgen::finish_mesh_moved(build_board_mesh()))},
+            eng::MeshMaterial3d<eng::StandardMaterial>{(*assets)->prop_material});
     eng::log_info("[records] the records board at [{:.1f}, {:.1f}, {:.1f}]", place->origin.x, place->origin.y,
                   place->origin.z);
 }
