@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <utility>
@@ -12,6 +14,7 @@
 
 #include "engine/log.h"
 #include "meshgen/meshgen.h"
+#include "meshgen/stamp.h"
 #include "meshgen/taken.h"
 #include "support/allocations.h"
 #include "support/hash.h"
@@ -596,6 +599,36 @@ TEST(Meshgen, OutputIsPinnedForThisToolchain) {
                                 {5, 0, -1});
     const std::uint64_t h = test::mesh_hash(m);
     EXPECT_EQ(h, 18373588297422629339ull) << h;
+}
+
+// A fair's bulbs are one ellipsoid built once and copied to each bulb: the copies are, bit for
+// bit and zero signs too, what the adder writes at each centre, after what the builder holds.
+TEST(MeshgenStamp, CopiesOfAnEllipsoidAreWhatTheAdderWritesAtEachCentre) {
+    const glm::vec3 centres[] = {{0.0f, 0.0f, 0.0f},       {-0.0f, 0.0f, -0.0f}, {3.7f, -2.1f, 1000.3f},
+                                 {-123.456f, 7.0f, -0.0f}, {1e-7f, -1e-7f, 0.1f}};
+    const auto add = [](MeshBuilder& m, glm::vec3 at) {
+        meshgen::add_ellipsoid(m, at, {0.06f, 0.08f, 0.06f}, 3, 6, kRed, kBlue, 0.0f, 0);
+        meshgen::add_ellipsoid(m, at, glm::vec3(0.24f), 4, 8, kBlue, kBlue, 0.0f, 0);
+    };
+    MeshBuilder unit;
+    add(unit, meshgen::kStampOrigin);
+    MeshBuilder direct, stamped;
+    meshgen::add_box(direct, {1, 2, 3}, {0.5f, 1, 2}, tilted(), kRed, 0.7f);
+    stamped = direct;
+    meshgen::make_room_for_stamps(stamped, unit, std::size(centres));
+    const std::size_t room = stamped.positions.capacity();
+    for (const glm::vec3 at : centres) {
+        add(direct, at);
+        meshgen::stamp(stamped, unit, at);
+    }
+    EXPECT_EQ(stamped.positions.capacity(), room) << "the room made was enough";
+    const auto same_bits = [](const auto& a, const auto& b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0;
+    };
+    EXPECT_TRUE(same_bits(stamped.positions, direct.positions));
+    EXPECT_TRUE(same_bits(stamped.normals, direct.normals));
+    EXPECT_TRUE(same_bits(stamped.colours, direct.colours));
+    EXPECT_EQ(stamped.indices, direct.indices);
 }
 
 // ---- finishing ------------------------------------------------------------------------

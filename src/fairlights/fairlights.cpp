@@ -2,6 +2,7 @@
 #include "fairlights/fairlights.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -17,6 +18,7 @@
 #include "engine/transform.h"
 #include "fair/fair.h"
 #include "fortune/fortune.h"
+#include "meshgen/stamp.h"
 #include "meshgen/taken.h"
 #include "props/props.h"
 #include "sky/sky.h"
@@ -108,9 +110,13 @@ meshgen::MeshBuilder lights_mesh(const Plan& plan) {
             meshgen::add_box(b, 0.5f * (w[i] + w[i + 1]), {0.012f, 0.012f, 0.5f * glm::length(d)}, along(d), wire, 1.0f);
         }
     const glm::vec4 bottom = lin(glm::vec3(0.5f));
-    for (const Bulb& bulb : plan.bulbs)
-        meshgen::add_ellipsoid(b, bulb.at, {0.06f, 0.08f, 0.06f}, 3, 6, lin(glm::vec3(0.6f) + 0.4f * PALETTE[bulb.colour]),
-                               bottom, 0.0f, 0);
+    // A bulb of each colour built once, then copied to every bulb of that colour.
+    std::array<meshgen::MeshBuilder, PALETTE.size()> bulbs;
+    for (std::size_t k = 0; k < PALETTE.size(); ++k)
+        meshgen::add_ellipsoid(bulbs[k], meshgen::kStampOrigin, {0.06f, 0.08f, 0.06f}, 3, 6,
+                               lin(glm::vec3(0.6f) + 0.4f * PALETTE[k]), bottom, 0.0f, 0);
+    meshgen::make_room_for_stamps(b, bulbs[0], plan.bulbs.size());
+    for (const Bulb& bulb : plan.bulbs) meshgen::stamp(b, bulbs[bulb.colour], bulb.at);
     return b;
 }
 
@@ -172,14 +178,23 @@ void spawn_fair_lights(eng::Res<eng::Time> time, std::optional<eng::Res<fair::Fa
         halo.unlit = true;
         halos.push_back(materials->add(halo));
     }
+    // A bulb's glow and its three halos built once, then copied to every bulb.
+    meshgen::MeshBuilder glow_unit, halo_unit;
+    meshgen::add_ellipsoid(glow_unit, meshgen::kStampOrigin, {0.08f, 0.1f, 0.08f}, 3, 6, glm::vec4(1.0f),
+                           glm::vec4(1.0f), 0.0f, 0);
+    for (const auto& [r, g] : {std::pair{0.14f, 0.11f}, std::pair{0.24f, 0.055f}, std::pair{0.38f, 0.025f}})
+        meshgen::add_ellipsoid(halo_unit, meshgen::kStampOrigin, glm::vec3(r), 4, 8, glm::vec4(glm::vec3(g), 1.0f),
+                               glm::vec4(glm::vec3(g), 1.0f), 0.0f, 0);
     for (std::uint32_t k = 0; k < PALETTE.size(); ++k) {
         meshgen::MeshBuilder glow, halo;
+        const auto lit = static_cast<std::size_t>(
+            std::count_if(plan.bulbs.begin(), plan.bulbs.end(), [&](const Bulb& b) { return b.colour == k; }));
+        meshgen::make_room_for_stamps(glow, glow_unit, lit);
+        meshgen::make_room_for_stamps(halo, halo_unit, lit);
         for (const Bulb& b : plan.bulbs) {
             if (b.colour != k) continue;
-            meshgen::add_ellipsoid(glow, b.at, {0.08f, 0.1f, 0.08f}, 3, 6, glm::vec4(1.0f), glm::vec4(1.0f), 0.0f, 0);
-            for (const auto& [r, g] : {std::pair{0.14f, 0.11f}, std::pair{0.24f, 0.055f}, std::pair{0.38f, 0.025f}})
-                meshgen::add_ellipsoid(halo, b.at, glm::vec3(r), 4, 8, glm::vec4(glm::vec3(g), 1.0f),
-                                       glm::vec4(glm::vec3(g), 1.0f), 0.0f, 0);
+            meshgen::stamp(glow, glow_unit, b.at);
+            meshgen::stamp(halo, halo_unit, b.at);
         }
         if (glow.positions.empty()) continue;
         l.entities.push_back(commands

@@ -1,4 +1,5 @@
 #include "meshgen/meshgen.h"
+#include "meshgen/stamp.h"
 
 #include "engine/numeric.h"
 #include "noise/noise.h"
@@ -491,6 +492,21 @@ float noise3(glm::vec3 p, std::uint32_t octaves, std::uint32_t seed) {
         s += 683130215u;
     }
     return sum / total;
+}
+
+void stamp(MeshBuilder& into, const MeshBuilder& unit, glm::vec3 at) {
+    const auto base = static_cast<std::uint32_t>(into.positions.size());
+    for (const glm::vec3& p : unit.positions) into.positions.push_back(at + p);
+    into.normals.insert(into.normals.end(), unit.normals.begin(), unit.normals.end());
+    into.colours.insert(into.colours.end(), unit.colours.begin(), unit.colours.end());
+    for (const std::uint32_t i : unit.indices) into.indices.push_back(base + i);
+}
+
+void make_room_for_stamps(MeshBuilder& into, const MeshBuilder& unit, std::size_t copies) {
+    into.positions.reserve(into.positions.size() + copies * unit.positions.size());
+    into.normals.reserve(into.normals.size() + copies * unit.normals.size());
+    into.colours.reserve(into.colours.size() + copies * unit.colours.size());
+    into.indices.reserve(into.indices.size() + copies * unit.indices.size());
 }
 
 }  // namespace meshgen
