@@ -112,6 +112,9 @@ struct Frame {
     std::deque<TextEntry> texts;  // by tree id; a deque, as their measures point at them
     std::vector<std::uint8_t> scrolls;  // by tree id: has a scroll position
     std::vector<Placing> placing;       // by tree id: what it handed its children when last placed
+    // By tree id: the pass that found a node to place below it.
+    std::vector<std::uint32_t> over_work;
+    std::uint32_t place_pass = 0;
     std::vector<std::uint32_t> stack;   // stacking indices by tree id
     // The z indices by tree id the stacking was last worked out from: sibling z, whether
     // lifted by a global z, and that.
@@ -575,6 +578,11 @@ std::optional<Rect> drawn_child_clip(const Style& style, const NodeLayout& l, co
     return r;
 }
 
+bool same_placing(const Placing& a, const Placing& b) {
+    return a.matrix == b.matrix && a.resting == b.resting && a.center == b.center && a.moved == b.moved &&
+           a.clip == b.clip;
+}
+
 // Centre-based transforms, each relative to its parent's centre.
 void place(World& w, Frame& f, NodeId id, const Placing& parent, float scale) {
     const Entity e = f.entities[id];
@@ -599,8 +607,13 @@ void place(World& w, Frame& f, NodeId id, const Placing& parent, float scale) {
         w.insert(e, UiGlobalTransform{here.matrix, here.resting, clip});
         f.inserted = true;
     }
+    // Handed down as last pass, to children that stand where they stood: each of those would
+    // work out what it holds already, so only the ones with work of their own, or over some,
+    // are walked. A node synced this pass may have taken new children, which are all walked.
+    const bool same = !(f.work[id] & Sync) && same_placing(here, f.placing[id]);
     f.placing[id] = here;
-    for (NodeId c : f.tree.children(id)) place(w, f, c, here, scale);
+    for (NodeId c : f.tree.children(id))
+        if (!same || f.work[c] != 0 || f.over_work[c] == f.place_pass) place(w, f, c, here, scale);
 }
 
 void count_text_layouts(World& w, std::uint64_t n) {
@@ -700,6 +713,17 @@ void layout_ui(World& w) {
     for (NodeId id : f.to_retext)
         if (place_text(w, f, id)) ++text_layouts;
     count_text_layouts(w, text_layouts);
+    // The ancestors of every node placed, restyled or synced this pass: a walk that hands down
+    // what it did last pass still goes down to them.
+    if (++f.place_pass == 0) {
+        std::ranges::fill(f.over_work, 0u);
+        f.place_pass = 1;
+    }
+    if (f.over_work.size() < f.entities.size()) f.over_work.resize(f.entities.size(), 0u);
+    for (const std::vector<NodeId>* list : {&f.to_place, &f.to_restyle, &f.to_sync})
+        for (NodeId id : *list)
+            for (NodeId p = f.tree.parent(id); p != no_node && f.over_work[p] != f.place_pass; p = f.tree.parent(p))
+                f.over_work[p] = f.place_pass;
     for (NodeId id : f.to_place) {
         if (placed_above(f, id)) continue;
         const NodeId parent = f.tree.parent(id);
