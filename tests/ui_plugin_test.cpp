@@ -864,6 +864,13 @@ TEST(UiPlugin, APassThatLaysOutOnlyWhatChangedMatchesAFreshOne) {
         {"the list scrolled", {[](eng::World& w, Screen& s) { w.get_mut<ScrollPosition>(s.list)->y = 30.0f; }}},
         {"a badge turned", {[](eng::World& w, Screen& s) { w.get_mut<UiTransform>(s.badge)->rotation = 0.3f; }}},
         {"a panel restacked", {[](eng::World& w, Screen& s) { w.get_mut<ZIndex>(s.panel)->value = -1; }}},
+        // Each table keeps its number of rows, but the rows are not the same.
+        {"two items trading a z index in one frame",
+         {[](eng::World& w, Screen& s) { w.insert(w.get<eng::Children>(s.list)->list[0], ZIndex{3}); },
+          [](eng::World& w, Screen& s) {
+              w.remove<ZIndex>(w.get<eng::Children>(s.list)->list[0]);
+              w.insert(w.get<eng::Children>(s.list)->list[1], ZIndex{3});
+          }}},
         // The root is placed again where it stood: the walk down from it still reaches the box.
         {"a box turned under a root written where it stood",
          {[](eng::World& w, Screen& s) {

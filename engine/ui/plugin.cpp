@@ -277,6 +277,16 @@ void walk_nodes(World& w, Frame& f, std::vector<Frame::Walked>& out, Tick since)
         [&](Entity e, std::size_t k) { f.hits.push_back({e, std::uint8_t(k)}); });
 }
 
+// As walk_nodes into `f.walking`, but listing no node when no node table had a row come or go
+// since the last walk, whose list `f.walked` holds: false then.
+bool walk_nodes_if_reshaped(World& w, Frame& f, Tick since) {
+    f.walking.clear();
+    f.hits.clear();
+    return f.scan.scan_if_reshaped(
+        w, since, [&](TableId t, Entity e) { f.walking.push_back({t, e}); },
+        [&](Entity e, std::size_t k) { f.hits.push_back({e, std::uint8_t(k)}); });
+}
+
 // Gives new nodes their slots and takes back those of entities that are no longer nodes;
 // a node that moved between tables gained or lost a component and is looked at whole.
 // True when any of that happened.
@@ -641,10 +651,11 @@ void layout_ui(World& w) {
     const bool everything =
         !f.laid_out || target != f.target || scale != f.scale || default_font.get() != f.default_font;
 
-    walk_nodes(w, f, f.walking, f.tick);
+    // The same rows as the last walk mean the same nodes in the same tables.
+    const bool listed = walk_nodes_if_reshaped(w, f, f.tick);
     // Nodes came, went or were linked anew: the roots are found again.
     bool relinked = everything;
-    if (f.walking != f.walked) relinked = sync_entities(f) || relinked;
+    if (listed && f.walking != f.walked) relinked = sync_entities(f) || relinked;
     if (everything) {
         for (NodeId id = 0; id < f.entities.size(); ++id)
             if (f.live(id)) f.add_work(id, Sync | Write | Place);
@@ -737,7 +748,7 @@ void layout_ui(World& w) {
     }
     // Inserts moved entities between tables: the walk after them is what the next pass compares.
     if (f.inserted) walk_nodes(w, f, f.walked, w.change_tick());
-    else std::swap(f.walked, f.walking);
+    else if (listed) std::swap(f.walked, f.walking);
     f.laid_out = true;
     f.target = target;
     f.scale = scale;
