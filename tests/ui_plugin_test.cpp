@@ -864,6 +864,28 @@ TEST(UiPlugin, APassThatLaysOutOnlyWhatChangedMatchesAFreshOne) {
         {"the list scrolled", {[](eng::World& w, Screen& s) { w.get_mut<ScrollPosition>(s.list)->y = 30.0f; }}},
         {"a badge turned", {[](eng::World& w, Screen& s) { w.get_mut<UiTransform>(s.badge)->rotation = 0.3f; }}},
         {"a panel restacked", {[](eng::World& w, Screen& s) { w.get_mut<ZIndex>(s.panel)->value = -1; }}},
+        // Each table keeps its number of rows, but the rows are not the same.
+        {"two items trading a z index in one frame",
+         {[](eng::World& w, Screen& s) { w.insert(w.get<eng::Children>(s.list)->list[0], ZIndex{3}); },
+          [](eng::World& w, Screen& s) {
+              w.remove<ZIndex>(w.get<eng::Children>(s.list)->list[0]);
+              w.insert(w.get<eng::Children>(s.list)->list[1], ZIndex{3});
+          }}},
+        // The root is placed again where it stood: the walk down from it still reaches the box.
+        {"a box turned under a root written where it stood",
+         {[](eng::World& w, Screen& s) {
+              w.insert(s.root, UiTransform{});
+              w.insert(s.box, UiTransform{});
+          },
+          [](eng::World& w, Screen& s) {
+              *w.get_mut<UiTransform>(s.root) = UiTransform{};
+              w.get_mut<UiTransform>(s.box)->rotation = 0.2f;
+          },
+          [](eng::World& w, Screen& s) {
+              *w.get_mut<UiTransform>(s.root) = UiTransform{};
+              w.get_mut<Node>(s.box)->width = Val::px(90);
+          },
+          [](eng::World& w, Screen& s) { w.get_mut<UiTransform>(s.root)->y = Val::px(7); }}},
         {"a node moved into another tree, then out on its own",
          {[](eng::World& w, Screen& s) { w.insert(s.sign, eng::ChildOf{s.panel}); },
           [](eng::World& w, Screen& s) { w.remove<eng::ChildOf>(s.sign); }}},

@@ -112,6 +112,9 @@ struct Frame {
     std::deque<TextEntry> texts;  // by tree id; a deque, as their measures point at them
     std::vector<std::uint8_t> scrolls;  // by tree id: has a scroll position
     std::vector<Placing> placing;       // by tree id: what it handed its children when last placed
+    // By tree id: the pass that found a node to place below it.
+    std::vector<std::uint32_t> over_work;
+    std::uint32_t place_pass = 0;
     std::vector<std::uint32_t> stack;   // stacking indices by tree id
     // The z indices by tree id the stacking was last worked out from: sibling z, whether
     // lifted by a global z, and that.
@@ -271,6 +274,16 @@ void walk_nodes(World& w, Frame& f, std::vector<Frame::Walked>& out, Tick since)
     f.hits.clear();
     f.scan.scan(
         w, since, [&](TableId t, Entity e) { out.push_back({t, e}); },
+        [&](Entity e, std::size_t k) { f.hits.push_back({e, std::uint8_t(k)}); });
+}
+
+// As walk_nodes into `f.walking`, but listing no node when no node table had a row come or go
+// since the last walk, whose list `f.walked` holds: false then.
+bool walk_nodes_if_reshaped(World& w, Frame& f, Tick since) {
+    f.walking.clear();
+    f.hits.clear();
+    return f.scan.scan_if_reshaped(
+        w, since, [&](TableId t, Entity e) { f.walking.push_back({t, e}); },
         [&](Entity e, std::size_t k) { f.hits.push_back({e, std::uint8_t(k)}); });
 }
 
@@ -575,6 +588,11 @@ std::optional<Rect> drawn_child_clip(const Style& style, const NodeLayout& l, co
     return r;
 }
 
+bool same_placing(const Placing& a, const Placing& b) {
+    return a.matrix == b.matrix && a.resting == b.resting && a.center == b.center && a.moved == b.moved &&
+           a.clip == b.clip;
+}
+
 // Centre-based transforms, each relative to its parent's centre.
 void place(World& w, Frame& f, NodeId id, const Placing& parent, float scale) {
     const Entity e = f.entities[id];
@@ -599,8 +617,13 @@ void place(World& w, Frame& f, NodeId id, const Placing& parent, float scale) {
         w.insert(e, UiGlobalTransform{here.matrix, here.resting, clip});
         f.inserted = true;
     }
+    // Handed down as last pass, to children that stand where they stood: each of those would
+    // work out what it holds already, so only the ones with work of their own, or over some,
+    // are walked. A node synced this pass may have taken new children, which are all walked.
+    const bool same = !(f.work[id] & Sync) && same_placing(here, f.placing[id]);
     f.placing[id] = here;
-    for (NodeId c : f.tree.children(id)) place(w, f, c, here, scale);
+    for (NodeId c : f.tree.children(id))
+        if (!same || f.work[c] != 0 || f.over_work[c] == f.place_pass) place(w, f, c, here, scale);
 }
 
 void count_text_layouts(World& w, std::uint64_t n) {
@@ -628,10 +651,11 @@ void layout_ui(World& w) {
     const bool everything =
         !f.laid_out || target != f.target || scale != f.scale || default_font.get() != f.default_font;
 
-    walk_nodes(w, f, f.walking, f.tick);
+    // The same rows as the last walk mean the same nodes in the same tables.
+    const bool listed = walk_nodes_if_reshaped(w, f, f.tick);
     // Nodes came, went or were linked anew: the roots are found again.
     bool relinked = everything;
-    if (f.walking != f.walked) relinked = sync_entities(f) || relinked;
+    if (listed && f.walking != f.walked) relinked = sync_entities(f) || relinked;
     if (everything) {
         for (NodeId id = 0; id < f.entities.size(); ++id)
             if (f.live(id)) f.add_work(id, Sync | Write | Place);
@@ -700,6 +724,17 @@ void layout_ui(World& w) {
     for (NodeId id : f.to_retext)
         if (place_text(w, f, id)) ++text_layouts;
     count_text_layouts(w, text_layouts);
+    // The ancestors of every node placed, restyled or synced this pass: a walk that hands down
+    // what it did last pass still goes down to them.
+    if (++f.place_pass == 0) {
+        std::ranges::fill(f.over_work, 0u);
+        f.place_pass = 1;
+    }
+    if (f.over_work.size() < f.entities.size()) f.over_work.resize(f.entities.size(), 0u);
+    for (const std::vector<NodeId>* list : {&f.to_place, &f.to_restyle, &f.to_sync})
+        for (NodeId id : *list)
+            for (NodeId p = f.tree.parent(id); p != no_node && f.over_work[p] != f.place_pass; p = f.tree.parent(p))
+                f.over_work[p] = f.place_pass;
     for (NodeId id : f.to_place) {
         if (placed_above(f, id)) continue;
         const NodeId parent = f.tree.parent(id);
@@ -713,7 +748,7 @@ void layout_ui(World& w) {
     }
     // Inserts moved entities between tables: the walk after them is what the next pass compares.
     if (f.inserted) walk_nodes(w, f, f.walked, w.change_tick());
-    else std::swap(f.walked, f.walking);
+    else if (listed) std::swap(f.walked, f.walking);
     f.laid_out = true;
     f.target = target;
     f.scale = scale;
