@@ -26,7 +26,7 @@ constexpr int max_fill_gradients = 2;
 // A run of shapes is one draw call: the vertices carry only their place, their place in the
 // shape (or the atlas) and their shape's record and mode; the rest of a shape's look is its
 // record, texels in a buffer texture that its vertices and fragments read. The fixed part:
-//   0 colour (a material's corner radii)   1 clip   2 half size
+//   0 linear colour (a material's corner radii)   1 clip   2 half size
 //   3 radii   4 border widths   5-8 border colours (left, top, right, bottom)
 //   9 blur, fill gradients, border gradient   10 image uv rectangle
 // then each gradient (fills first, the border's last): a header (direction, length, stop
@@ -54,10 +54,8 @@ flat out vec4 v_flags;
 void main() {
     vec2 a_screen = a_place.xy;
     v_local_uv = a_place.zwzw;
-    // The shape's one colour made linear here, not once for each of its pixels.
-    vec4 colour = texelFetch(u_records, a_shape.x);
-    vec3 c = colour.rgb;
-    v_color = vec4(mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c)), colour.a);
+    // The shape's one colour, made linear as its record was written.
+    v_color = texelFetch(u_records, a_shape.x);
     v_clip = texelFetch(u_records, a_shape.x + 1);
     // Text needs only its colour and clip.
     v_shape = vec4(0.0, 0.0, float(a_shape.x), float(a_shape.y));
@@ -438,9 +436,16 @@ void push_gradient(std::vector<glm::vec4>& out, const ResolvedGradient& g) {
     }
 }
 
+// Straight sRGB to linear, once a shape: a software GL works out the vertex stage on the thread
+// that draws, for every vertex of every shape.
+glm::vec4 linear_colour(glm::vec4 c) {
+    const auto channel = [](float v) { return v >= 0.04045f ? std::pow((v + 0.055f) / 1.055f, 2.4f) : v / 12.92f; };
+    return {channel(c.r), channel(c.g), channel(c.b), c.a};
+}
+
 void push_record(std::vector<glm::vec4>& out, const UiShape& s, glm::vec4 clip, glm::vec4 uv_rect) {
     const bool material = s.kind == UiShape::Kind::Material;
-    out.push_back(material ? s.radii : s.color);
+    out.push_back(material ? s.radii : linear_colour(s.color));
     out.push_back(clip);
     if (s.kind == UiShape::Kind::Text) return;
     out.emplace_back(s.size * 0.5f, 0.0f, 0.0f);
@@ -625,7 +630,8 @@ bool same_key(const ShapeKey& a, const ShapeKey& b) { return std::memcmp(&a, &b,
 // from what `held` says it holds: the spans of blocks that differ, joined over short gaps that do
 // not, as a driver's call costs more than a few hundred bytes more.
 template <typename Held, typename T>
-void send_changes(GLenum target, Held& held, std::size_t at, const T* data, std::size_t count) {
+std::size_t send_changes(GLenum target, Held& held, std::size_t at, const T* data, std::size_t count) {
+    std::size_t sent = 0;
     constexpr std::size_t block = 32, gap = 4 * block;
     if (held.data.size() < at + count) held.data.resize(at + count);
     T* mine = held.data.data();
@@ -652,9 +658,11 @@ void send_changes(GLenum target, Held& held, std::size_t at, const T* data, std:
         }
         glBufferSubData(target, GLintptr((at + start) * sizeof(T)), GLsizeiptr((end - start) * sizeof(T)), data + start);
         std::memcpy(mine + at + start, data + start, (end - start) * sizeof(T));
+        sent += (end - start) * sizeof(T);
         i = end;
     }
     held.valid = std::max(held.valid, at + count);
+    return sent;
 }
 
 }  // namespace
@@ -705,7 +713,7 @@ struct UiPainter::Gl {
     glm::uvec2 atlas_size{0};
     std::vector<glm::vec4> records;
     std::size_t last_record = ~std::size_t(0), last_record_texels = 0;  // this batch's last record
-    std::size_t draw_calls = 0, quads = 0;
+    std::size_t draw_calls = 0, quads = 0, shapes_made = 0, bytes_sent = 0;
     double pixels = 0.0;  // the target area this draw's quads cover
     bool draws = true;
     struct MaterialProgram {
@@ -995,6 +1003,10 @@ std::size_t UiPainter::draw_calls() const { return gl_->draw_calls; }
 
 std::size_t UiPainter::quads() const { return gl_->quads; }
 
+std::size_t UiPainter::shapes_made() const { return gl_->shapes_made; }
+
+std::size_t UiPainter::bytes_sent() const { return gl_->bytes_sent; }
+
 double UiPainter::pixels() const { return gl_->pixels; }
 
 void UiPainter::set_draws(bool on) { gl_->draws = on; }
@@ -1106,7 +1118,7 @@ void UiPainter::draw(std::span<const UiShape> shapes, GlyphAtlas& atlas, glm::uv
     g.rasterize(shapes, atlas);
     const SavedCaps caps;
     g.begin(atlas, target_size, encode_srgb);
-    g.draw_calls = g.quads = 0;
+    g.draw_calls = g.quads = g.shapes_made = g.bytes_sent = 0;
     g.pixels = 0.0;
     const glm::vec2 target(target_size);
     for (std::size_t i = 0; i < shapes.size(); ++i) {
@@ -1338,6 +1350,7 @@ bool UiPainter::Gl::add_shape(const UiShape& s, std::size_t index, const Rect& c
 bool UiPainter::Gl::make_shape(const UiShape& s, ShapeMemo& m, const Rect& clip, GlyphAtlas& glyphs,
                                const std::optional<UiImageSource>& src, glm::vec2 target,
                                const std::optional<Rect>& hidden) {
+    ++shapes_made;
     const glm::vec2 half = s.size * 0.5f;
     std::vector<QuadSpec>& out = shape_quads;
     out.clear();
@@ -1517,7 +1530,7 @@ void UiPainter::Gl::flush(glm::uvec2 target_size, bool encode_srgb, const UiImag
         }
         // Each run goes straight where it lands in the buffer.
         for (std::size_t k = 0; k < run_count; ++k)
-            send_changes(GL_ARRAY_BUFFER, b.vertices, std::size_t(runs[k].first), runs[k].vertices.data(),
+            bytes_sent += send_changes(GL_ARRAY_BUFFER, b.vertices, std::size_t(runs[k].first), runs[k].vertices.data(),
                          runs[k].vertices.size());
         index_quads(total / 4);
         glActiveTexture(GL_TEXTURE6);
@@ -1530,7 +1543,7 @@ void UiPainter::Gl::flush(glm::uvec2 target_size, bool encode_srgb, const UiImag
             b.texels.data.reserve(b.record_room);
             b.texels.valid = 0;
         }
-        send_changes(GL_TEXTURE_BUFFER, b.texels, 0, records.data(), records.size());
+        bytes_sent += send_changes(GL_TEXTURE_BUFFER, b.texels, 0, records.data(), records.size());
         glBindBuffer(GL_TEXTURE_BUFFER, 0);
         for (std::size_t k = 0; k < run_count; ++k) {
             const Run& run = runs[k];
