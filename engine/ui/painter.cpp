@@ -27,8 +27,8 @@ constexpr int max_fill_gradients = 2;
 // shape (or the atlas) and their shape's record and mode; the rest of a shape's look is its
 // record, texels in a buffer texture that its vertices and fragments read. The fixed part:
 //   0 linear colour (a material's corner radii)   1 clip   2 half size
-//   3 radii   4 border widths   5-8 border colours (left, top, right, bottom)
-//   9 blur, fill gradients, border gradient   10 image uv rectangle
+//   3 radii   4 border widths (a shadow's blur)   5-8 border colours (left, top, right, bottom)
+//   9 blur, fill gradients, border gradient (the vertices carry the counts)   10 image uv rectangle
 // then each gradient (fills first, the border's last): a header (direction, length, stop
 // count; a radial one has no direction and its radius for the length) and two texels a stop
 // (colour; position and hint). Text keeps only the first two, a material the first three.
@@ -38,22 +38,21 @@ constexpr int text_texels = 2, material_texels = 3;
 // The shared vertex stage: vertices arrive placed on the target.
 const char* batch_vertex_source = R"(#version 330 core
 layout(location = 0) in vec4 a_place;  // on the target, then from the shape's centre (text: in the atlas)
-layout(location = 6) in ivec2 a_shape;  // the first texel of its record, its mode
+layout(location = 6) in ivec2 a_shape;  // the first texel of its record, its mode and counts
 uniform vec2 u_target;
 uniform vec2 u_shrink;  // the target's share of the viewport, a power of two
 uniform samplerBuffer u_records;
 // Few outputs: a software driver sets up and stores each one for every vertex and triangle.
-out vec4 v_local_uv;  // from the shape's centre; in the atlas
-flat out vec4 v_shape;  // half size, the first texel of its record, its mode
+out vec2 v_local_uv;  // from the shape's centre; in the atlas
+flat out vec4 v_shape;  // half size, the first texel of its record, its mode and counts
 flat out vec4 v_color;  // linear colour, straight alpha
 flat out vec4 v_clip;
 // What every pixel of a shape reads of its record, read once a vertex.
 flat out vec4 v_radii;
-flat out vec4 v_border;
-flat out vec4 v_flags;
+flat out vec4 v_border;  // a shadow's blur in the first
 void main() {
     vec2 a_screen = a_place.xy;
-    v_local_uv = a_place.zwzw;
+    v_local_uv = a_place.zw;
     // The shape's one colour, made linear as its record was written.
     v_color = texelFetch(u_records, a_shape.x);
     v_clip = texelFetch(u_records, a_shape.x + 1);
@@ -61,12 +60,10 @@ void main() {
     v_shape = vec4(0.0, 0.0, float(a_shape.x), float(a_shape.y));
     v_radii = vec4(0.0);
     v_border = vec4(0.0);
-    v_flags = vec4(0.0);
-    if (a_shape.y != 3) {
+    if ((a_shape.y & 7) != 3) {
         v_shape.xy = texelFetch(u_records, a_shape.x + 2).xy;
         v_radii = texelFetch(u_records, a_shape.x + 3);
         v_border = texelFetch(u_records, a_shape.x + 4);
-        v_flags = texelFetch(u_records, a_shape.x + 9);
     }
     gl_Position = vec4(vec2(a_screen.x / u_target.x * 2.0 - 1.0, 1.0 - a_screen.y / u_target.y * 2.0) * u_shrink, 0.0, 1.0);
 }
@@ -77,13 +74,14 @@ void main() {
 // gradients, 128 when one has a border, 256 when one has a border of plain colours, 512 when a
 // gradient's hint is not midway.
 const char* batch_fragment_body = R"(
-in vec4 v_local_uv;
-flat in vec4 v_shape;  // half size, record, mode: 0 box, 1 shadow, 2 outline, 3 text, 4 image, 6 copied image
+in vec2 v_local_uv;
+// Half size, record, and mode (0 box, 1 shadow, 2 outline, 3 text, 4 image, 6 copied image) with
+// a box's fill gradients times 8 and its border gradient times 32.
+flat in vec4 v_shape;
 flat in vec4 v_color;  // linear rgb, straight alpha
 flat in vec4 v_clip;  // min x, min y, max x, max y on screen
 flat in vec4 v_radii;
-flat in vec4 v_border;
-flat in vec4 v_flags;
+flat in vec4 v_border;  // a shadow's blur in the first
 out vec4 o_color;
 uniform samplerBuffer u_records;
 uniform vec2 u_target;
@@ -157,15 +155,16 @@ vec4 premul_from_srgb_premul(vec4 c) {
 void main() {
     vec2 frag = vec2(gl_FragCoord.x, u_target.y - gl_FragCoord.y);
     if (frag.x < v_clip.x || frag.y < v_clip.y || frag.x >= v_clip.z || frag.y >= v_clip.w) discard;
-    vec2 p = v_local_uv.xy;
+    vec2 p = v_local_uv;
     vec2 v_half = v_shape.xy;
     int v_record = int(v_shape.z);
-    int v_mode = int(v_shape.w);
+    int mode_counts = int(v_shape.w);
+    int v_mode = mode_counts & 7;
     vec4 c = vec4(0.0);
-    vec4 radii = v_radii, border = v_border, flags = v_flags;
-    float blur = flags.x;
-    int fill_gradients = int(flags.y);
-    int border_gradient = int(flags.z);
+    vec4 radii = v_radii, border = v_border;
+    float blur = border.x;
+    int fill_gradients = (mode_counts >> 3) & 3;
+    int border_gradient = mode_counts >> 5;
 #if (MODES & 23) != 0
     // The distance to the shape's rounded box, which boxes, shadows, outlines and images all take:
     // a software GL works out every branch of the modes a program draws, so it is found once.
@@ -173,7 +172,7 @@ void main() {
 #endif
 #if (MODES & 8) != 0
     if (v_mode == 3) {
-        float a = texture(u_atlas, v_local_uv.zw).a;
+        float a = texture(u_atlas, v_local_uv).a;
         c = own_colour(v_color.a * a);
     } else
 #endif
@@ -452,7 +451,7 @@ void push_record(std::vector<glm::vec4>& out, const UiShape& s, glm::vec4 clip, 
     if (material) return;
     const std::size_t fills = std::min<std::size_t>(s.fill_gradients.size(), max_fill_gradients);
     out.push_back(s.radii);
-    out.push_back(s.border);
+    out.push_back(s.kind == UiShape::Kind::Shadow ? glm::vec4(s.blur, 0.0f, 0.0f, 0.0f) : s.border);
     for (const glm::vec4& c : s.border_colors) out.push_back(c);
     out.emplace_back(s.blur, float(fills), s.border_gradient ? 1.0f : 0.0f, 0.0f);
     out.push_back(uv_rect);
@@ -1358,7 +1357,10 @@ bool UiPainter::Gl::make_shape(const UiShape& s, ShapeMemo& m, const Rect& clip,
     unsigned texture = 0;
     bool copied = false;
     const bool material = s.kind == UiShape::Kind::Material;
-    ShapeVertex shape{s.transform, {{}, {}, 0, shape_mode(s.kind)}};
+    // The vertex stage reads a box's counts of gradients from its mode, not from its record.
+    const GLint counts = GLint(std::min<std::size_t>(s.fill_gradients.size(), max_fill_gradients)) * 8 +
+                         (s.border_gradient ? 32 : 0);
+    ShapeVertex shape{s.transform, {{}, {}, 0, shape_mode(s.kind) + (s.kind == UiShape::Kind::Box ? counts : 0)}};
 
     // Text, shadows and outlines of no alpha leave the target as it is.
     if ((s.kind == UiShape::Kind::Text || s.kind == UiShape::Kind::Shadow || s.kind == UiShape::Kind::Outline) &&
