@@ -505,3 +505,72 @@ TEST_F(UiPaintGl, AnSrgbPictureShownPixelForPixelKeepsEveryStoredValue) {
     EXPECT_EQ(differing, 0) << "off by at most " << worst;
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
+
+TEST_F(UiPaintGl, OnlyTheShapesThatChangedAreMadeAndSentAgainAndTheFrameIsAFreshPaintersOne) {
+    test::HeadlessApp app;
+    add_ui(app);
+    eng::World& world = app.world();
+    const auto absolute = [](float x, float y, float width, float height) {
+        Node n;
+        n.position_type = PositionType::Absolute;
+        n.left = Val::px(x);
+        n.top = Val::px(y);
+        n.width = Val::px(width);
+        n.height = Val::px(height);
+        return n;
+    };
+    Node panel = absolute(10, 10, 120, 60);
+    panel.border = UiRect::all(Val::px(2));
+    const eng::Entity p = world.spawn(panel, BackgroundColor{{0.1f, 0.2f, 0.6f, 0.9f}},
+                                      BorderColor::all({1, 1, 1, 1}), BorderRadius::all(Val::px(6)),
+                                      BoxShadow{{ShadowStyle{{0, 0, 0, 0.5f}, Val::px(3), Val::px(3), Val::px(0), Val::px(4)}}});
+    const eng::Entity label = world.spawn(Node{}, Text{"score 100"}, TextFont{.size = 14.0f}, eng::ChildOf{p});
+    for (int i = 0; i < 4; ++i)
+        world.spawn(absolute(10.0f + float(i) * 30.0f, 100.0f, 20.0f, 20.0f), BackgroundColor{{0.9f, 0.8f, 0.1f, 1.0f}});
+    const eng::Entity coin = world.spawn(absolute(150, 20, 16, 16), BackgroundColor{{1.0f, 0.7f, 0.0f, 1.0f}},
+                                         BorderRadius::all(Val::px(8)));
+    GlyphAtlas atlas;
+    auto painter = UiPainter::create();
+    ASSERT_TRUE(painter);
+    const auto pixels = [&] {
+        std::vector<unsigned char> out(std::size_t(w) * h * 4);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+        return out;
+    };
+    // Draws a frame and checks it against the same list drawn by a painter that never drew before.
+    std::size_t first_bytes = 0;
+    const auto frame = [&](const char* what) {
+        app.update();
+        const std::vector<UiShape>& shapes = collect_shapes(world);
+        glClear(GL_COLOR_BUFFER_BIT);
+        painter->draw(shapes, atlas, {w, h}, true);
+        const std::vector<unsigned char> kept = pixels();
+        glClear(GL_COLOR_BUFFER_BIT);
+        auto fresh = UiPainter::create();
+        fresh->draw(shapes, atlas, {w, h}, true);
+        EXPECT_TRUE(kept == pixels()) << what;
+        if (!first_bytes) first_bytes = painter->bytes_sent();
+    };
+    frame("first");
+    EXPECT_GT(painter->shapes_made(), 6u);
+    // Past as many still frames as the painter has buffer sets, nothing is made or sent.
+    for (int i = 0; i < 3; ++i) frame("still");
+    EXPECT_EQ(painter->shapes_made(), 0u);
+    EXPECT_EQ(painter->bytes_sent(), 0u);
+
+    world.get_mut<Node>(coin)->left = Val::px(160);
+    frame("a moved coin");
+    EXPECT_EQ(painter->shapes_made(), 1u);
+    EXPECT_GT(painter->bytes_sent(), 0u);
+    EXPECT_LT(painter->bytes_sent(), first_bytes / 2);
+
+    // A node drawn ahead of the rest keeps theirs; a label that changes makes its text again.
+    world.spawn(absolute(0, 0, 8, 8), BackgroundColor{{0, 1, 0, 1}}, ZIndex{-5});
+    world.get_mut<Text>(label)->text = "score 250";
+    frame("a new node and a changed label");
+    EXPECT_EQ(painter->shapes_made(), 2u);
+    world.despawn(coin);
+    frame("a coin gone");
+    EXPECT_EQ(painter->shapes_made(), 0u);
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}

@@ -26,9 +26,9 @@ constexpr int max_fill_gradients = 2;
 // A run of shapes is one draw call: the vertices carry only their place, their place in the
 // shape (or the atlas) and their shape's record and mode; the rest of a shape's look is its
 // record, texels in a buffer texture that its vertices and fragments read. The fixed part:
-//   0 colour (a material's corner radii)   1 clip   2 half size
-//   3 radii   4 border widths   5-8 border colours (left, top, right, bottom)
-//   9 blur, fill gradients, border gradient   10 image uv rectangle
+//   0 linear colour (a material's corner radii)   1 clip   2 half size
+//   3 radii   4 border widths (a shadow's blur)   5-8 border colours (left, top, right, bottom)
+//   9 blur, fill gradients, border gradient (the vertices carry the counts)   10 image uv rectangle
 // then each gradient (fills first, the border's last): a header (direction, length, stop
 // count; a radial one has no direction and its radius for the length) and two texels a stop
 // (colour; position and hint). Text keeps only the first two, a material the first three.
@@ -38,37 +38,32 @@ constexpr int text_texels = 2, material_texels = 3;
 // The shared vertex stage: vertices arrive placed on the target.
 const char* batch_vertex_source = R"(#version 330 core
 layout(location = 0) in vec4 a_place;  // on the target, then from the shape's centre (text: in the atlas)
-layout(location = 6) in ivec2 a_shape;  // the first texel of its record, its mode
+layout(location = 6) in ivec2 a_shape;  // the first texel of its record, its mode and counts
 uniform vec2 u_target;
 uniform vec2 u_shrink;  // the target's share of the viewport, a power of two
 uniform samplerBuffer u_records;
 // Few outputs: a software driver sets up and stores each one for every vertex and triangle.
-out vec4 v_local_uv;  // from the shape's centre; in the atlas
-flat out vec4 v_shape;  // half size, the first texel of its record, its mode
+out vec2 v_local_uv;  // from the shape's centre; in the atlas
+flat out vec4 v_shape;  // half size, the first texel of its record, its mode and counts
 flat out vec4 v_color;  // linear colour, straight alpha
 flat out vec4 v_clip;
 // What every pixel of a shape reads of its record, read once a vertex.
 flat out vec4 v_radii;
-flat out vec4 v_border;
-flat out vec4 v_flags;
+flat out vec4 v_border;  // a shadow's blur in the first
 void main() {
     vec2 a_screen = a_place.xy;
-    v_local_uv = a_place.zwzw;
-    // The shape's one colour made linear here, not once for each of its pixels.
-    vec4 colour = texelFetch(u_records, a_shape.x);
-    vec3 c = colour.rgb;
-    v_color = vec4(mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c)), colour.a);
+    v_local_uv = a_place.zw;
+    // The shape's one colour, made linear as its record was written.
+    v_color = texelFetch(u_records, a_shape.x);
     v_clip = texelFetch(u_records, a_shape.x + 1);
     // Text needs only its colour and clip.
     v_shape = vec4(0.0, 0.0, float(a_shape.x), float(a_shape.y));
     v_radii = vec4(0.0);
     v_border = vec4(0.0);
-    v_flags = vec4(0.0);
-    if (a_shape.y != 3) {
+    if ((a_shape.y & 7) != 3) {
         v_shape.xy = texelFetch(u_records, a_shape.x + 2).xy;
         v_radii = texelFetch(u_records, a_shape.x + 3);
         v_border = texelFetch(u_records, a_shape.x + 4);
-        v_flags = texelFetch(u_records, a_shape.x + 9);
     }
     gl_Position = vec4(vec2(a_screen.x / u_target.x * 2.0 - 1.0, 1.0 - a_screen.y / u_target.y * 2.0) * u_shrink, 0.0, 1.0);
 }
@@ -79,13 +74,14 @@ void main() {
 // gradients, 128 when one has a border, 256 when one has a border of plain colours, 512 when a
 // gradient's hint is not midway.
 const char* batch_fragment_body = R"(
-in vec4 v_local_uv;
-flat in vec4 v_shape;  // half size, record, mode: 0 box, 1 shadow, 2 outline, 3 text, 4 image, 6 copied image
+in vec2 v_local_uv;
+// Half size, record, and mode (0 box, 1 shadow, 2 outline, 3 text, 4 image, 6 copied image) with
+// a box's fill gradients times 8 and its border gradient times 32.
+flat in vec4 v_shape;
 flat in vec4 v_color;  // linear rgb, straight alpha
 flat in vec4 v_clip;  // min x, min y, max x, max y on screen
 flat in vec4 v_radii;
-flat in vec4 v_border;
-flat in vec4 v_flags;
+flat in vec4 v_border;  // a shadow's blur in the first
 out vec4 o_color;
 uniform samplerBuffer u_records;
 uniform vec2 u_target;
@@ -159,15 +155,16 @@ vec4 premul_from_srgb_premul(vec4 c) {
 void main() {
     vec2 frag = vec2(gl_FragCoord.x, u_target.y - gl_FragCoord.y);
     if (frag.x < v_clip.x || frag.y < v_clip.y || frag.x >= v_clip.z || frag.y >= v_clip.w) discard;
-    vec2 p = v_local_uv.xy;
+    vec2 p = v_local_uv;
     vec2 v_half = v_shape.xy;
     int v_record = int(v_shape.z);
-    int v_mode = int(v_shape.w);
+    int mode_counts = int(v_shape.w);
+    int v_mode = mode_counts & 7;
     vec4 c = vec4(0.0);
-    vec4 radii = v_radii, border = v_border, flags = v_flags;
-    float blur = flags.x;
-    int fill_gradients = int(flags.y);
-    int border_gradient = int(flags.z);
+    vec4 radii = v_radii, border = v_border;
+    float blur = border.x;
+    int fill_gradients = (mode_counts >> 3) & 3;
+    int border_gradient = mode_counts >> 5;
 #if (MODES & 23) != 0
     // The distance to the shape's rounded box, which boxes, shadows, outlines and images all take:
     // a software GL works out every branch of the modes a program draws, so it is found once.
@@ -175,7 +172,7 @@ void main() {
 #endif
 #if (MODES & 8) != 0
     if (v_mode == 3) {
-        float a = texture(u_atlas, v_local_uv.zw).a;
+        float a = texture(u_atlas, v_local_uv).a;
         c = own_colour(v_color.a * a);
     } else
 #endif
@@ -386,20 +383,23 @@ struct ShapeVertex {
     }
     // Its four vertices, written straight onto the end of the run they are drawn from; a glyph's
     // carry their atlas corners, as text reads nothing else of its place.
+    // Each field is written where it lands: a vertex made whole on the stack and copied out is read
+    // back before its parts' stores have gone through, which stalls every one.
     void append(std::vector<Vertex>& out, const QuadSpec& q, bool glyph) const {
         const glm::vec2 a = glyph ? q.uv0 : q.tl, b = glyph ? q.uv1 : q.br;
-        out.push_back({q.screen[0], a, common.record, common.mode});
-        out.push_back({q.screen[1], {b.x, a.y}, common.record, common.mode});
-        out.push_back({q.screen[2], b, common.record, common.mode});
-        out.push_back({q.screen[3], {a.x, b.y}, common.record, common.mode});
+        const std::size_t n = out.size();
+        out.resize(n + 4);
+        Vertex* v = out.data() + n;
+        const glm::vec2 local[4] = {a, {b.x, a.y}, b, {a.x, b.y}};
+        for (int k = 0; k < 4; ++k) {
+            v[k].screen = q.screen[std::size_t(k)];
+            v[k].local = local[k];
+            v[k].record = common.record;
+            v[k].mode = common.mode;
+        }
     }
 };
 
-// Byte for byte, as they would reach the buffers (the vertices have no padding).
-template <typename T>
-bool same_bytes(const std::vector<T>& a, const std::vector<T>& b) {
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
-}
 
 std::size_t gradient_texels(const ResolvedGradient& g) {
     return 1 + 2 * std::min<std::size_t>(g.stops.size(), max_stops);
@@ -435,16 +435,23 @@ void push_gradient(std::vector<glm::vec4>& out, const ResolvedGradient& g) {
     }
 }
 
+// Straight sRGB to linear, once a shape: a software GL works out the vertex stage on the thread
+// that draws, for every vertex of every shape.
+glm::vec4 linear_colour(glm::vec4 c) {
+    const auto channel = [](float v) { return v >= 0.04045f ? std::pow((v + 0.055f) / 1.055f, 2.4f) : v / 12.92f; };
+    return {channel(c.r), channel(c.g), channel(c.b), c.a};
+}
+
 void push_record(std::vector<glm::vec4>& out, const UiShape& s, glm::vec4 clip, glm::vec4 uv_rect) {
     const bool material = s.kind == UiShape::Kind::Material;
-    out.push_back(material ? s.radii : s.color);
+    out.push_back(material ? s.radii : linear_colour(s.color));
     out.push_back(clip);
     if (s.kind == UiShape::Kind::Text) return;
     out.emplace_back(s.size * 0.5f, 0.0f, 0.0f);
     if (material) return;
     const std::size_t fills = std::min<std::size_t>(s.fill_gradients.size(), max_fill_gradients);
     out.push_back(s.radii);
-    out.push_back(s.border);
+    out.push_back(s.kind == UiShape::Kind::Shadow ? glm::vec4(s.blur, 0.0f, 0.0f, 0.0f) : s.border);
     for (const glm::vec4& c : s.border_colors) out.push_back(c);
     out.emplace_back(s.blur, float(fills), s.border_gradient ? 1.0f : 0.0f, 0.0f);
     out.push_back(uv_rect);
@@ -588,6 +595,75 @@ void cut_quad(const glm::mat3& m, std::vector<QuadSpec>& out, Rect keep, const s
     piece({keep.min.x, h.max.y}, keep.max);
 }
 
+bool same_gradient(const ResolvedGradient& a, const ResolvedGradient& b) {
+    if (a.radial != b.radial || a.direction != b.direction || a.length != b.length || a.stops.size() != b.stops.size())
+        return false;
+    for (std::size_t i = 0; i < a.stops.size(); ++i)
+        if (a.stops[i].color != b.stops[i].color || a.stops[i].at != b.stops[i].at || a.stops[i].hint != b.stops[i].hint)
+            return false;
+    return true;
+}
+
+// All a shape's quads and record are made from but its gradients, compared byte for byte: it is
+// zeroed whole before it is filled, padding and all.
+struct ShapeKey {
+    glm::mat3 transform;
+    glm::vec4 radii, border, color, clip, hidden;
+    std::array<glm::vec4, 4> border_colors;
+    glm::vec2 size, content_offset, target, atlas_size;
+    glm::uvec2 image_size;
+    float blur, text_size, line_height, text_width;
+    std::uint32_t bold, line_break, justify, kind, has_hidden, has_image_rect, flips, texture, encode_srgb, gradients;
+    PixelRect image_rect;
+    UiImageId image;
+    const void* font;
+    const TextLayout* text;
+    const UiMaterial* material;
+    const GlyphAtlas* atlas;
+    std::uint64_t atlas_generation;
+};
+
+bool same_key(const ShapeKey& a, const ShapeKey& b) { return std::memcmp(&a, &b, sizeof(ShapeKey)) == 0; }
+
+// Sends `count` items from `data` to the buffer bound at `target`, from item `at`, where they differ
+// from what `held` says it holds: the spans of blocks that differ, joined over short gaps that do
+// not, as a driver's call costs more than a few hundred bytes more.
+template <typename Held, typename T>
+std::size_t send_changes(GLenum target, Held& held, std::size_t at, const T* data, std::size_t count) {
+    std::size_t sent = 0;
+    constexpr std::size_t block = 32, gap = 4 * block;
+    if (held.data.size() < at + count) held.data.resize(at + count);
+    T* mine = held.data.data();
+    const auto differs = [&](std::size_t from, std::size_t n) {
+        return at + from + n > held.valid || std::memcmp(mine + at + from, data + from, n * sizeof(T)) != 0;
+    };
+    std::size_t i = 0;
+    while (i < count) {
+        std::size_t n = std::min(block, count - i);
+        if (!differs(i, n)) {
+            i += n;
+            continue;
+        }
+        const std::size_t start = i;
+        std::size_t end = i + n, clean = 0;
+        for (i = end; i < count && clean < gap; i += n) {
+            n = std::min(block, count - i);
+            if (differs(i, n)) {
+                end = i + n;
+                clean = 0;
+            } else {
+                clean += n;
+            }
+        }
+        glBufferSubData(target, GLintptr((at + start) * sizeof(T)), GLsizeiptr((end - start) * sizeof(T)), data + start);
+        std::memcpy(mine + at + start, data + start, (end - start) * sizeof(T));
+        sent += (end - start) * sizeof(T);
+        i = end;
+    }
+    held.valid = std::max(held.valid, at + count);
+    return sent;
+}
+
 }  // namespace
 
 // The painter's GL objects, and the stages a draw goes through.
@@ -613,19 +689,21 @@ struct UiPainter::Gl {
     // the draws that still read the last one.
     // Each set keeps its storage and is written in place: storage made anew each frame costs a
     // software driver an allocation and fresh pages every time.
+    // A set keeps a copy of what its buffers hold, and a batch sends it only the spans that
+    // differ: a still interface sends nothing, a moving coin its own quad and record.
+    template <typename T>
+    struct Held {
+        std::vector<T> data;
+        std::size_t valid = 0;  // the first `valid` are what the buffer holds
+    };
     struct Buffers {
         GLuint vao = 0, vbo = 0, records = 0, records_texture = 0;
         std::size_t vertex_room = 0, record_room = 0;  // in vertices and texels
+        Held<Vertex> vertices;
+        Held<glm::vec4> texels;
     };
     std::array<Buffers, 3> ring{};
     std::size_t next_buffers = 0;
-    // What the last batch sent, and into which set: a batch just like it (a still interface)
-    // draws from that set again instead of sending it all once more.
-    std::vector<std::vector<Vertex>> sent_runs;  // each run's vertices, swapped in from the runs
-    std::size_t sent_run_count = 0;
-    std::vector<glm::vec4> sent_records;
-    std::size_t sent_into = 0;
-    bool sent = false;
     GLuint quad_indices = 0;  // 0 1 2 0 2 3 for every quad, shared by the ring's arrays
     GLuint undecoded = 0;     // reads sRGB texels as stored, nearest; 0: the driver cannot
     std::size_t indexed_quads = 0;
@@ -634,7 +712,7 @@ struct UiPainter::Gl {
     glm::uvec2 atlas_size{0};
     std::vector<glm::vec4> records;
     std::size_t last_record = ~std::size_t(0), last_record_texels = 0;  // this batch's last record
-    std::size_t draw_calls = 0, quads = 0;
+    std::size_t draw_calls = 0, quads = 0, shapes_made = 0, bytes_sent = 0;
     double pixels = 0.0;  // the target area this draw's quads cover
     bool draws = true;
     struct MaterialProgram {
@@ -660,6 +738,64 @@ struct UiPainter::Gl {
     std::size_t run_count = 0;
     std::size_t widest_run = 1024;  // in vertices
     std::vector<QuadSpec> shape_quads;  // a shape's quads, before they are written into their run
+
+    // What the shape at each place in the list made last time, and what from: most of a HUD's
+    // shapes are as they were, and theirs are copied, not made again.
+    struct ShapeMemo {
+        bool valid = false;
+        bool drawn = false;
+        ShapeKey key;
+        std::vector<ResolvedGradient> fill_gradients;
+        std::optional<ResolvedGradient> border_gradient;
+        // Held so that what the key points at is not let go and made again at the same address.
+        std::shared_ptr<const TextLayout> text_owner;
+        std::shared_ptr<const Font> font;
+        std::shared_ptr<const UiMaterial> material;
+        std::vector<glm::vec4> record;
+        std::vector<Vertex> vertices;  // their record as at `record_at`
+        GLint record_at = 0;
+        Cells::Span cells;
+        unsigned modes = 0, texture = 0;
+        bool copied = false;
+        double pixels = 0.0;
+        void forget() {
+            valid = false;
+            text_owner.reset();
+            font.reset();
+            material.reset();
+        }
+    };
+    // The memos by node, each node's in the order its shapes come: a shape keeps its memo when
+    // coins and popups come and go ahead of it in the list.
+    struct NodeMemos {
+        Entity e;
+        std::uint64_t listed = 0;  // the draw that last listed it
+        std::uint32_t next = 0;    // its shapes listed so far in that draw
+        std::vector<ShapeMemo> shapes;
+        void forget_from(std::size_t k) {
+            for (; k < shapes.size(); ++k)
+                if (shapes[k].valid || shapes[k].text_owner || shapes[k].material) shapes[k].forget();
+        }
+    };
+    static constexpr std::uint32_t kLoose = std::numeric_limits<std::uint32_t>::max();  // shapes of no node
+    std::vector<NodeMemos> node_memos;  // by entity index
+    NodeMemos loose_memos;
+    std::vector<std::uint32_t> listed_nodes, last_listed;  // entity indices
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> shape_memos;  // each shape's node and place in it
+    NodeMemos& memos_of(std::uint32_t node) { return node == kLoose ? loose_memos : node_memos[node]; }
+    ShapeMemo& memo_at(std::size_t i) {
+        return memos_of(shape_memos[i].first).shapes[shape_memos[i].second];
+    }
+    // Finds each shape's memo, and lets go of those of nodes no longer listed.
+    void assign_memos(std::span<const UiShape> shapes);
+    void release_memos();
+    // The key of a shape; false when its quads rest on what the key cannot hold (a text that does
+    // not keep its layout).
+    bool key_of(const UiShape& s, const Rect& clip, const std::optional<Rect>& hidden, const GlyphAtlas& glyphs,
+                const std::optional<UiImageSource>& src, glm::vec2 target, ShapeKey& key) const;
+    bool memo_holds(const ShapeMemo& m, const UiShape& s, const ShapeKey& key) const;
+    // Writes a memo's record and vertices into the batch.
+    void emit(ShapeMemo& m);
 
     // A text's glyphs as the atlas holds them, kept while the text is drawn: a text that did
     // not change is not looked up glyph by glyph again.
@@ -688,6 +824,15 @@ struct UiPainter::Gl {
     TextQuads* kept_text(const UiShape& s, const GlyphAtlas& glyphs);
     // The same, looked up again when they are not; null for a shape that does not hold its layout.
     TextQuads* text_quads(const UiShape& s, GlyphAtlas& glyphs);
+    // Whether the memo of the shape at `index` holds this text's glyphs as the atlas still has them.
+    bool glyphs_kept(std::size_t index, const UiShape& s, const GlyphAtlas& glyphs) {
+        const ShapeMemo& m = memo_at(index);
+        const ShapeKey& k = m.key;
+        return m.valid && k.text == s.text && k.font == s.font.get() && k.atlas == &glyphs &&
+               k.atlas_generation == glyphs.generation() && k.text_size == s.text_style.size &&
+               k.bold == (s.text_style.bold ? 1u : 0u) && k.text_width == s.text_style.width &&
+               k.atlas_size == glm::vec2(float(glyphs.image().width), float(glyphs.image().height));
+    }
     // Puts every text's glyphs in the atlas (those kept are there), then uploads it once.
     void rasterize(std::span<const UiShape> shapes, GlyphAtlas& glyphs);
 
@@ -716,8 +861,11 @@ struct UiPainter::Gl {
     void begin(const GlyphAtlas& glyphs, glm::uvec2 target_size, bool encode_srgb);
     void upload_atlas(const GlyphAtlas& glyphs);
     // Adds a shape's vertices and record to the batch; false when it draws nothing.
-    bool add_shape(const UiShape& s, const Rect& clip, GlyphAtlas& glyphs, const UiImageResolver& images,
-                   glm::vec2 target, const std::optional<Rect>& hidden);
+    bool add_shape(const UiShape& s, std::size_t index, const Rect& clip, GlyphAtlas& glyphs,
+                   const UiImageResolver& images, glm::vec2 target, const std::optional<Rect>& hidden);
+    // Makes a shape's memo afresh; false when it draws nothing.
+    bool make_shape(const UiShape& s, ShapeMemo& m, const Rect& clip, GlyphAtlas& glyphs,
+                    const std::optional<UiImageSource>& src, glm::vec2 target, const std::optional<Rect>& hidden);
     // Whether a material's program built and covers its rounded box whole. Each material is looked
     // up by its source once: hashing a shader's text for every panel would cost more than it saves.
     std::vector<std::pair<std::weak_ptr<const UiMaterial>, bool>> opaque_materials;
@@ -854,6 +1002,10 @@ std::size_t UiPainter::draw_calls() const { return gl_->draw_calls; }
 
 std::size_t UiPainter::quads() const { return gl_->quads; }
 
+std::size_t UiPainter::shapes_made() const { return gl_->shapes_made; }
+
+std::size_t UiPainter::bytes_sent() const { return gl_->bytes_sent; }
+
 double UiPainter::pixels() const { return gl_->pixels; }
 
 void UiPainter::set_draws(bool on) { gl_->draws = on; }
@@ -868,7 +1020,8 @@ namespace {
 void UiPainter::Gl::rasterize(std::span<const UiShape> shapes, GlyphAtlas& atlas) {
     auto fill = [&] {
         for (const UiShape& s : shapes)
-            if (s.kind == UiShape::Kind::Text && s.text && s.font && !kept_text(s, atlas))
+            if (s.kind == UiShape::Kind::Text && s.text && s.font && !glyphs_kept(std::size_t(&s - shapes.data()), s, atlas) &&
+                !kept_text(s, atlas))
                 for (const PlacedGlyph& pg : s.text->glyphs) (void)atlas.glyph(*s.font, pg.cp, s.text_style);
     };
     fill();
@@ -960,18 +1113,20 @@ void UiPainter::draw(std::span<const UiShape> shapes, GlyphAtlas& atlas, glm::uv
     if (target_size.x == 0 || target_size.y == 0) return;
     Gl& g = *gl_;
     ++g.draw_count;
+    g.assign_memos(shapes);
     g.rasterize(shapes, atlas);
     const SavedCaps caps;
     g.begin(atlas, target_size, encode_srgb);
-    g.draw_calls = g.quads = 0;
+    g.draw_calls = g.quads = g.shapes_made = g.bytes_sent = 0;
     g.pixels = 0.0;
     const glm::vec2 target(target_size);
     for (std::size_t i = 0; i < shapes.size(); ++i) {
         const UiShape& s = shapes[i];
         if (g.records.size() + record_texels(s) > g.max_texels) g.flush(target_size, encode_srgb, images, time);
         const Rect clip = s.clip.value_or(Rect{glm::vec2(-1e9f), glm::vec2(1e9f)});
-        (void)g.add_shape(s, clip, atlas, images, target, g.hidden_part(shapes, i, target));
+        (void)g.add_shape(s, i, clip, atlas, images, target, g.hidden_part(shapes, i, target));
     }
+    g.release_memos();
     g.flush(target_size, encode_srgb, images, time);
     g.end();
     caps.restore();
@@ -1080,8 +1235,121 @@ std::optional<Rect> UiPainter::Gl::hidden_part(std::span<const UiShape> shapes, 
     return best;
 }
 
-bool UiPainter::Gl::add_shape(const UiShape& s, const Rect& clip, GlyphAtlas& glyphs, const UiImageResolver& images,
-                              glm::vec2 target, const std::optional<Rect>& hidden) {
+void UiPainter::Gl::assign_memos(std::span<const UiShape> shapes) {
+    shape_memos.clear();
+    if (shape_memos.capacity() < shapes.size()) shape_memos.reserve(2 * shapes.size());
+    for (const UiShape& s : shapes) {
+        const std::uint32_t node = s.entity.is_null() ? kLoose : s.entity.index;
+        if (node != kLoose && node >= node_memos.size()) node_memos.resize(std::size_t(node) + 1);
+        NodeMemos& n = memos_of(node);
+        if (n.listed != draw_count) {
+            if (n.e != s.entity) n.forget_from(0);
+            n.e = s.entity;
+            n.listed = draw_count;
+            n.next = 0;
+            if (node != kLoose) listed_nodes.push_back(node);
+        }
+        if (n.next == n.shapes.size()) n.shapes.emplace_back();
+        shape_memos.emplace_back(node, n.next++);
+    }
+}
+
+void UiPainter::Gl::release_memos() {
+    for (std::uint32_t node : last_listed)
+        if (NodeMemos& n = node_memos[node]; n.listed != draw_count) n.forget_from(0);
+    for (std::uint32_t node : listed_nodes) node_memos[node].forget_from(node_memos[node].next);
+    if (loose_memos.listed != draw_count) loose_memos.forget_from(0);
+    else loose_memos.forget_from(loose_memos.next);
+    std::swap(listed_nodes, last_listed);
+    listed_nodes.clear();
+}
+
+bool UiPainter::Gl::key_of(const UiShape& s, const Rect& clip, const std::optional<Rect>& hidden,
+                           const GlyphAtlas& glyphs, const std::optional<UiImageSource>& src, glm::vec2 target,
+                           ShapeKey& k) const {
+    if (s.kind == UiShape::Kind::Text && (!s.text_owner || s.text_owner.get() != s.text)) return false;
+    std::memset(static_cast<void*>(&k), 0, sizeof(k));
+    k.transform = s.transform;
+    k.radii = s.radii;
+    k.border = s.border;
+    k.color = s.color;
+    k.clip = glm::vec4(clip.min, clip.max);
+    k.has_hidden = hidden ? 1 : 0;
+    if (hidden) k.hidden = glm::vec4(hidden->min, hidden->max);
+    k.border_colors = s.border_colors;
+    k.size = s.size;
+    k.target = target;
+    k.blur = s.blur;
+    k.kind = std::uint32_t(s.kind);
+    k.encode_srgb = encode_srgb ? 1 : 0;
+    k.gradients = std::uint32_t(s.fill_gradients.size()) | (s.border_gradient ? 1u << 16 : 0u);
+    if (s.kind == UiShape::Kind::Text) {
+        k.content_offset = s.content_offset;
+        k.text_size = s.text_style.size;
+        k.line_height = s.text_style.line_height;
+        k.text_width = s.text_style.width;
+        k.bold = s.text_style.bold ? 1 : 0;
+        k.line_break = std::uint32_t(s.text_style.line_break);
+        k.justify = std::uint32_t(s.text_style.justify);
+        k.font = s.font.get();
+        k.text = s.text;
+        k.atlas = &glyphs;
+        k.atlas_generation = glyphs.generation();
+        k.atlas_size = glm::vec2(float(glyphs.image().width), float(glyphs.image().height));
+    }
+    if (s.kind == UiShape::Kind::Image) {
+        k.image = s.image;
+        k.has_image_rect = s.image_rect ? 1 : 0;
+        if (s.image_rect) k.image_rect = *s.image_rect;
+        k.flips = (s.flip_x ? 1u : 0u) | (s.flip_y ? 2u : 0u);
+        if (src) {
+            k.texture = src->texture;
+            k.image_size = src->size;
+        }
+    }
+    k.material = s.material.get();
+    return true;
+}
+
+bool UiPainter::Gl::memo_holds(const ShapeMemo& m, const UiShape& s, const ShapeKey& key) const {
+    if (!m.valid || !same_key(m.key, key)) return false;
+    for (std::size_t i = 0; i < s.fill_gradients.size(); ++i)
+        if (!same_gradient(s.fill_gradients[i], m.fill_gradients[i])) return false;
+    return !s.border_gradient || same_gradient(*s.border_gradient, *m.border_gradient);
+}
+
+bool UiPainter::Gl::add_shape(const UiShape& s, std::size_t index, const Rect& clip, GlyphAtlas& glyphs,
+                              const UiImageResolver& images, glm::vec2 target, const std::optional<Rect>& hidden) {
+    std::optional<UiImageSource> src;
+    if (s.kind == UiShape::Kind::Image && images) src = images(s.image);
+    ShapeMemo& m = memo_at(index);
+    ShapeKey key;
+    if (!key_of(s, clip, hidden, glyphs, src, target, key)) {
+        m.forget();
+        m.key.kind = std::uint32_t(s.kind);
+        if (!make_shape(s, m, clip, glyphs, src, target, hidden)) return false;
+        emit(m);
+        return true;
+    }
+    if (!memo_holds(m, s, key)) {
+        m.key = key;
+        m.fill_gradients = s.fill_gradients;
+        m.border_gradient = s.border_gradient;
+        m.text_owner = s.kind == UiShape::Kind::Text ? s.text_owner : nullptr;
+        m.font = s.kind == UiShape::Kind::Text ? s.font : nullptr;
+        m.material = s.material;
+        m.drawn = make_shape(s, m, clip, glyphs, src, target, hidden);
+        m.valid = true;
+    }
+    if (!m.drawn) return false;
+    emit(m);
+    return true;
+}
+
+bool UiPainter::Gl::make_shape(const UiShape& s, ShapeMemo& m, const Rect& clip, GlyphAtlas& glyphs,
+                               const std::optional<UiImageSource>& src, glm::vec2 target,
+                               const std::optional<Rect>& hidden) {
+    ++shapes_made;
     const glm::vec2 half = s.size * 0.5f;
     std::vector<QuadSpec>& out = shape_quads;
     out.clear();
@@ -1089,7 +1357,10 @@ bool UiPainter::Gl::add_shape(const UiShape& s, const Rect& clip, GlyphAtlas& gl
     unsigned texture = 0;
     bool copied = false;
     const bool material = s.kind == UiShape::Kind::Material;
-    ShapeVertex shape{s.transform, {{}, {}, GLint(records.size()), shape_mode(s.kind)}};
+    // The vertex stage reads a box's counts of gradients from its mode, not from its record.
+    const GLint counts = GLint(std::min<std::size_t>(s.fill_gradients.size(), max_fill_gradients)) * 8 +
+                         (s.border_gradient ? 32 : 0);
+    ShapeVertex shape{s.transform, {{}, {}, 0, shape_mode(s.kind) + (s.kind == UiShape::Kind::Box ? counts : 0)}};
 
     // Text, shadows and outlines of no alpha leave the target as it is.
     if ((s.kind == UiShape::Kind::Text || s.kind == UiShape::Kind::Shadow || s.kind == UiShape::Kind::Outline) &&
@@ -1121,7 +1392,6 @@ bool UiPainter::Gl::add_shape(const UiShape& s, const Rect& clip, GlyphAtlas& gl
         if (out.empty()) return false;
     } else {
         if (s.kind == UiShape::Kind::Image) {
-            const std::optional<UiImageSource> src = images ? images(s.image) : std::nullopt;
             if (!src || src->texture == 0 || src->size.x == 0 || src->size.y == 0) return false;
             if (s.image_rect) {
                 const glm::vec2 size(src->size);
@@ -1161,62 +1431,57 @@ bool UiPainter::Gl::add_shape(const UiShape& s, const Rect& clip, GlyphAtlas& gl
         cut_quad(s.transform, out, Rect{keep_min, keep_max}, hidden);
         if (out.empty()) return false;
     }
-    // A shape whose record is the last one's again (a route's dots, a line of text) reads that one.
-    // A plain box or shadow is told by its record's fixed part alone, compared before it is written.
-    const glm::vec4 clip_texel(clip.min, clip.max);
-    const auto plain_as_last = [&] {
-        if (material || s.kind == UiShape::Kind::Text || !s.fill_gradients.empty() || s.border_gradient ||
-            last_record_texels != fixed_texels || last_record + fixed_texels != records.size())
-            return false;
-        const std::array<glm::vec4, fixed_texels> mine{s.color,
-                                                       clip_texel,
-                                                       glm::vec4(half, 0.0f, 0.0f),
-                                                       s.radii,
-                                                       s.border,
-                                                       s.border_colors[0],
-                                                       s.border_colors[1],
-                                                       s.border_colors[2],
-                                                       s.border_colors[3],
-                                                       glm::vec4(s.blur, 0.0f, 0.0f, 0.0f),
-                                                       uv_rect};
-        return std::memcmp(&records[last_record], mine.data(), sizeof(mine)) == 0;
-    };
-    if (plain_as_last()) {
-        shape.common.record = GLint(last_record);
-    } else {
-        const std::size_t at = records.size();
-        push_record(records, s, clip_texel, uv_rect);
-        const std::size_t n = records.size() - at;
-        if (last_record < at && n == last_record_texels &&
-            std::memcmp(&records[last_record], &records[at], n * sizeof(glm::vec4)) == 0) {
-            records.resize(at);
-            shape.common.record = GLint(last_record);
-        } else {
-            last_record = at;
-            last_record_texels = n;
-        }
-    }
-    const Cells::Span cells = Cells::span(glm::max(lo, clip.min), glm::min(hi, clip.max), target);
+    m.record.clear();
+    push_record(m.record, s, glm::vec4(clip.min, clip.max), uv_rect);
+    m.record_at = 0;
+    m.cells = Cells::span(glm::max(lo, clip.min), glm::min(hi, clip.max), target);
     unsigned modes = 1u << unsigned(shape_mode(s.kind));
     if (s.kind == UiShape::Kind::Box) modes |= box_modes(s);
-    Run& run = run_for(material ? s.material.get() : nullptr, texture, copied, cells);
-    // Every run's list, and the one it swaps with once sent, grows at once to twice the widest any
-    // run has needed: the runs' shares of the shapes shift from frame to frame, and a run that
-    // takes a bigger share than before finds the room kept for it.
-    if (const std::size_t need = run.vertices.size() + 4 * out.size(); need > run.vertices.capacity()) {
-        widest_run = std::max(widest_run, 2 * need);
-        for (Run& r : runs) r.vertices.reserve(widest_run);
-        for (std::vector<Vertex>& v : sent_runs) v.reserve(widest_run);
-    }
+    m.modes = copied ? 1u << copy_mode : modes;
+    m.texture = texture;
+    m.copied = copied;
+    m.pixels = 0.0;
+    m.vertices.clear();
     for (const QuadSpec& q : out) {
-        shape.append(run.vertices, q, s.kind == UiShape::Kind::Text);
+        shape.append(m.vertices, q, s.kind == UiShape::Kind::Text);
         const glm::vec2 a = glm::min(glm::min(q.screen[0], q.screen[1]), glm::min(q.screen[2], q.screen[3]));
         const glm::vec2 b = glm::max(glm::max(q.screen[0], q.screen[1]), glm::max(q.screen[2], q.screen[3]));
-        pixels += double(area(meet({a, b}, {glm::vec2(0.0f), target})));
+        m.pixels += double(area(meet({a, b}, {glm::vec2(0.0f), target})));
     }
-    run.cells.mark(cells);
-    run.modes |= copied ? 1u << copy_mode : modes;
     return true;
+}
+
+void UiPainter::Gl::emit(ShapeMemo& m) {
+    // A shape whose record is the last one's again (a route's dots, a line of text) reads that one.
+    const std::size_t n = m.record.size();
+    GLint record = 0;
+    if (last_record != ~std::size_t(0) && last_record_texels == n &&
+        std::memcmp(&records[last_record], m.record.data(), n * sizeof(glm::vec4)) == 0) {
+        record = GLint(last_record);
+    } else {
+        last_record = records.size();
+        last_record_texels = n;
+        records.insert(records.end(), m.record.begin(), m.record.end());
+        record = GLint(last_record);
+    }
+    const bool material = m.key.kind == std::uint32_t(UiShape::Kind::Material);
+    Run& run = run_for(material ? m.material.get() : nullptr, m.texture, m.copied, m.cells);
+    // Every run's list grows at once to twice the widest any run has needed: the runs' shares of
+    // the shapes shift from frame to frame, and a run that takes a bigger share than before finds
+    // the room kept for it.
+    if (const std::size_t need = run.vertices.size() + m.vertices.size(); need > run.vertices.capacity()) {
+        widest_run = std::max(widest_run, 2 * need);
+        for (Run& r : runs) r.vertices.reserve(widest_run);
+    }
+    // Kept as they were sent, a still shape's are copied as they are.
+    if (record != m.record_at) {
+        for (Vertex& v : m.vertices) v.record = record;
+        m.record_at = record;
+    }
+    run.vertices.insert(run.vertices.end(), m.vertices.begin(), m.vertices.end());
+    pixels += m.pixels;
+    run.cells.mark(m.cells);
+    run.modes |= m.modes;
 }
 
 UiPainter::Gl::Run& UiPainter::Gl::run_for(const UiMaterial* material, unsigned texture, bool copied,
@@ -1250,48 +1515,38 @@ UiPainter::Gl::Run& UiPainter::Gl::run_for(const UiMaterial* material, unsigned 
 void UiPainter::Gl::flush(glm::uvec2 target_size, bool encode_srgb, const UiImageResolver& images, float time) {
     if (run_count > 0) {
         std::size_t total = 0;
-        bool same = sent && run_count == sent_run_count && same_bytes(records, sent_records);
         for (std::size_t k = 0; k < run_count; ++k) {
             Run& run = runs[k];
             run.first = GLint(total);
             run.count = GLsizei(run.vertices.size());
             total += run.vertices.size();
-            same = same && same_bytes(run.vertices, sent_runs[k]);
         }
-        if (!same) sent_into = next_buffers++ % ring.size();
-        Buffers& b = ring[sent_into];
+        Buffers& b = ring[next_buffers++ % ring.size()];
         glBindVertexArray(b.vao);
         glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
-        if (!same) {
-            // Each run goes straight where it lands in the buffer.
-            if (total > b.vertex_room) {
-                b.vertex_room = std::max(total, b.vertex_room * 2);
-                glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(b.vertex_room * sizeof(Vertex)), nullptr, GL_STREAM_DRAW);
-            }
-            for (std::size_t k = 0; k < run_count; ++k)
-                glBufferSubData(GL_ARRAY_BUFFER, GLintptr(std::size_t(runs[k].first) * sizeof(Vertex)),
-                                GLsizeiptr(runs[k].vertices.size() * sizeof(Vertex)), runs[k].vertices.data());
+        if (total > b.vertex_room) {
+            b.vertex_room = std::max(total, b.vertex_room * 2);
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(b.vertex_room * sizeof(Vertex)), nullptr, GL_STREAM_DRAW);
+            b.vertices.data.reserve(b.vertex_room);
+            b.vertices.valid = 0;
         }
+        // Each run goes straight where it lands in the buffer.
+        for (std::size_t k = 0; k < run_count; ++k)
+            bytes_sent += send_changes(GL_ARRAY_BUFFER, b.vertices, std::size_t(runs[k].first), runs[k].vertices.data(),
+                         runs[k].vertices.size());
         index_quads(total / 4);
         glActiveTexture(GL_TEXTURE6);
         glBindTexture(GL_TEXTURE_BUFFER, b.records_texture);
         glActiveTexture(GL_TEXTURE0);
-        if (!same) {
-            glBindBuffer(GL_TEXTURE_BUFFER, b.records);
-            if (records.size() > b.record_room || b.record_room == 0) {
-                b.record_room = std::max<std::size_t>({records.size(), std::min(b.record_room * 2, max_texels), 1});
-                glBufferData(GL_TEXTURE_BUFFER, GLsizeiptr(b.record_room * sizeof(glm::vec4)), nullptr, GL_STREAM_DRAW);
-            }
-            if (!records.empty())
-                glBufferSubData(GL_TEXTURE_BUFFER, 0, GLsizeiptr(records.size() * sizeof(glm::vec4)), records.data());
-            glBindBuffer(GL_TEXTURE_BUFFER, 0);
-            // What was sent is kept by swapping, and the runs take back last time's memory.
-            while (sent_runs.size() < run_count) sent_runs.emplace_back().reserve(widest_run);
-            for (std::size_t k = 0; k < run_count; ++k) std::swap(runs[k].vertices, sent_runs[k]);
-            sent_run_count = run_count;
-            std::swap(records, sent_records);
-            sent = true;
+        glBindBuffer(GL_TEXTURE_BUFFER, b.records);
+        if (records.size() > b.record_room || b.record_room == 0) {
+            b.record_room = std::max<std::size_t>({records.size(), std::min(b.record_room * 2, max_texels), 1});
+            glBufferData(GL_TEXTURE_BUFFER, GLsizeiptr(b.record_room * sizeof(glm::vec4)), nullptr, GL_STREAM_DRAW);
+            b.texels.data.reserve(b.record_room);
+            b.texels.valid = 0;
         }
+        bytes_sent += send_changes(GL_TEXTURE_BUFFER, b.texels, 0, records.data(), records.size());
+        glBindBuffer(GL_TEXTURE_BUFFER, 0);
         for (std::size_t k = 0; k < run_count; ++k) {
             const Run& run = runs[k];
             if (run.material) {

@@ -45,6 +45,12 @@ public:
     // software GL shades each of them. Clipped-off parts, and what a node's opaque middle hides
     // of its shadow and border, are left out of the quads.
     double pixels() const;
+    // How many of the last draw's shapes were worked out afresh: the others were as the draw
+    // before had them, and their vertices and records were copied.
+    std::size_t shapes_made() const;
+    // How many bytes of vertices and records the last draw sent the driver: only what differs
+    // from what the buffers hold.
+    std::size_t bytes_sent() const;
     // Off: every batch is built and uploaded but its draw call left out (the renderer's null draws).
     void set_draws(bool on);
 
