@@ -72,6 +72,16 @@ struct KeptRegion {
 void gather_kept_region(const PhysicsWorld& world, glm::vec3 lo, glm::vec3 hi, const QueryFilter& filter,
                         bool fixed_only, KeptRegion& kept);
 
+// Whether `kept`, gathered while `fixed_epoch` read `since`, holds what a fresh gather would:
+// no static body changed since where its region reaches, nor any it holds. A change far off
+// leaves it as it is; false when the world no longer knows what changed since (long ago, or
+// another world's count).
+bool kept_region_holds(const PhysicsWorld& world, std::uint64_t since, const KeptRegion& kept);
+
+// What `PhysicsWorld::shape_cast` among `kept.region` answers.
+std::optional<ShapeHit> shape_cast(const PhysicsWorld& world, const KeptRegion& kept, const Collider& collider,
+                                   const Transform& pose, glm::vec3 motion, const QueryFilter& filter);
+
 // What `PhysicsWorld::raycast` among `kept.region` answers.
 std::optional<RayHit> raycast(const PhysicsWorld& world, const KeptRegion& kept, glm::vec3 origin,
                               glm::vec3 direction, float max_distance, const QueryFilter& filter, bool solid);

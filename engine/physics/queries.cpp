@@ -694,6 +694,15 @@ void PhysicsWorld::gather_region(glm::vec3 lo, glm::vec3 hi, const QueryFilter& 
 }
 
 namespace {
+btTransform parts_frame(const btCollisionObject& object, const KeptRegion::Parts& parts);
+void local_box(const btTransform& pose, glm::vec3 lo, glm::vec3 hi, btVector3& local_lo, btVector3& local_hi);
+bool clear_of_parts(const KeptRegion& kept, const KeptRegion::Parts& parts, btVector3 lo, btVector3 hi);
+
+// Whether a kept region's rows stand beside every candidate (a slot never gathered has none).
+bool kept_rows_whole(const KeptRegion& kept, std::size_t n) {
+    return kept.mesh_of.size() == n && kept.parts_of.size() == n && kept.seen.size() == n && kept.boxes.size() == n;
+}
+
 bool within(const btVector3& lo, const btVector3& hi, glm::vec3 region_lo, glm::vec3 region_hi) {
     return lo.x() >= region_lo.x && lo.y() >= region_lo.y && lo.z() >= region_lo.z && hi.x() <= region_hi.x &&
            hi.y() <= region_hi.y && hi.z() <= region_hi.z;
@@ -704,6 +713,17 @@ bool within(const btVector3& lo, const btVector3& hi, glm::vec3 region_lo, glm::
 std::optional<ShapeHit> PhysicsWorld::shape_cast(const QueryRegion& region, const Collider& collider,
                                                  const Transform& pose, glm::vec3 motion,
                                                  const QueryFilter& filter) const {
+    return impl_->shape_cast_among(region, nullptr, collider, pose, motion, filter);
+}
+
+std::optional<ShapeHit> shape_cast(const PhysicsWorld& world, const KeptRegion& kept, const Collider& collider,
+                                   const Transform& pose, glm::vec3 motion, const QueryFilter& filter) {
+    return impl_of(world).shape_cast_among(kept.region, &kept, collider, pose, motion, filter);
+}
+
+std::optional<ShapeHit> PhysicsWorld::Impl::shape_cast_among(const QueryRegion& region, const KeptRegion* kept,
+                                                             const Collider& collider, const Transform& pose,
+                                                             glm::vec3 motion, const QueryFilter& filter) {
     if (!finite(pose.translation) || !finite(pose.rotation) || !finite(pose.scale) || !finite(motion)) return std::nullopt;
     const float len = glm::length(motion);
     if (!(len > 1e-6f) || !(len <= kMaxQueryDistance)) return std::nullopt;
@@ -720,11 +740,35 @@ std::optional<ShapeHit> PhysicsWorld::shape_cast(const QueryRegion& region, cons
     hi.setMax(to_hi);
     FilteredClosestConvex cb(from.getOrigin(), to.getOrigin(), filter, region.fixed_only_);
     if (!within(lo, hi, region.lo_, region.hi_)) {
-        impl_->world.convexSweepTest(cast, from, to, cb);
+        world.convexSweepTest(cast, from, to, cb);
         return shape_hit(cb, len);
     }
     // As `convexSweepTest` meets each collider whose box its swept box meets, until a hit at the very start.
     const btDbvtVolume swept = btDbvtVolume::FromMM(lo, hi);
+    if (kept && kept_rows_whole(*kept, region.candidates_.size())) {
+        // Of a kept region, only the colliders with anything in it, their boxes from its row, a
+        // static one's layers as gathered, and a compound only when the sweep's box meets a part.
+        for (const std::uint32_t c : kept->live) {
+            if (cb.m_closestHitFraction == btScalar(0.0)) break;
+            const KeptRegion::Box& b = kept->boxes[c];
+            if (!(b.lo[0] <= hi.x() && b.hi[0] >= lo.x() && b.lo[1] <= hi.y() && b.hi[1] >= lo.y() &&
+                  b.lo[2] <= hi.z() && b.hi[2] >= lo.z()))
+                continue;
+            auto* object = static_cast<btCollisionObject*>(region.candidates_[c].object);
+            const KeptRegion::Seen& seen = kept->seen[c];
+            if (seen.fixed ? (seen.group & filter.mask) == 0 || filter.excludes(seen.owner)
+                           : !cb.needsCollision(object->getBroadphaseHandle()))
+                continue;
+            if (kept->parts_of[c].first >= 0) {
+                btVector3 local_lo, local_hi;
+                local_box(parts_frame(*object, kept->parts_of[c]), to_glm(lo), to_glm(hi), local_lo, local_hi);
+                if (clear_of_parts(*kept, kept->parts_of[c], local_lo, local_hi)) continue;
+            }
+            btCollisionWorld::objectQuerySingle(cast, from, to, object, object->getCollisionShape(),
+                                                object->getWorldTransform(), cb, 0.0f);
+        }
+        return shape_hit(cb, len);
+    }
     for (const QueryRegion::Candidate& k : region.candidates_) {
         if (cb.m_closestHitFraction == btScalar(0.0)) break;
         if (!Intersect(static_cast<const btDbvtNode*>(k.leaf)->volume, swept)) continue;

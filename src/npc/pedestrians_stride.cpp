@@ -157,6 +157,9 @@ Around around(const eng::PhysicsWorld& physics, StrideScratch& s, glm::vec3 at, 
     }
     // Nothing moving near: the static world alone is here, kept while it holds.
     const std::uint64_t epoch = eng::fixed_epoch(physics);
+    // Static bodies changed elsewhere leave it as it is.
+    if (kept->key == key && kept->epoch != epoch && eng::kept_region_holds(physics, kept->epoch, kept->kept))
+        kept->epoch = epoch;
     if (kept->key != key || kept->epoch != epoch) {
         kept->key = key;
         kept->epoch = epoch;
@@ -170,6 +173,7 @@ Around around(const eng::PhysicsWorld& physics, StrideScratch& s, glm::vec3 at, 
 
 std::optional<eng::ShapeHit> cast(const eng::PhysicsWorld& physics, const Around& around,
                                   const eng::QueryFilter& filter, glm::vec3 at, glm::vec3 motion) {
+    if (around.kept) return eng::shape_cast(physics, *around.kept, capsule(), eng::Transform::from_translation(at), motion, filter);
     return physics.shape_cast(around.region, capsule(), eng::Transform::from_translation(at), motion, filter);
 }
 
@@ -461,6 +465,10 @@ void cast_by_neighbourhood(const eng::PhysicsWorld& physics, const eng::QueryFil
         for (const eng::MovingBody& m : movers)
             if (boxes_meet(lo, hi, m)) r.near.push_back(&m);
         auto kept = std::find_if(r.kept.begin(), r.kept.end(), [&](const NeighbourhoodRays::Kept& k) { return k.key == key; });
+        // Static bodies changed elsewhere leave it as it is.
+        if (kept != r.kept.end() && kept->epoch != epoch && kept->mask == filter.mask &&
+            eng::kept_region_holds(physics, kept->epoch, kept->kept))
+            kept->epoch = epoch;
         if (kept == r.kept.end() || kept->epoch != epoch || kept->mask != filter.mask) {
             // Gathered only with nothing moving in it: what it keeps is then all static, and
             // stays put until the count changes.
@@ -480,6 +488,7 @@ void cast_by_neighbourhood(const eng::PhysicsWorld& physics, const eng::QueryFil
             kept->epoch = epoch;
             kept->mask = filter.mask;
             eng::gather_kept_region(physics, lo, hi, filter, true, kept->kept);
+            ++r.gathered;
         }
         kept->used = cast;
         // Rays that something moving comes near are cast afresh: the kept world lacks it.

@@ -76,6 +76,7 @@ struct NeighbourhoodRays {
     std::uint32_t casts = 0;
     bool keep = true;             // off, every batch is gathered afresh
     std::uint64_t kept_rays = 0;  // rays answered among what was kept, all told
+    std::uint64_t gathered = 0;   // kept worlds gathered, all told
 };
 // Ways the striding saves work that answer as the plain way would. All are on; tests turn them
 // off to compare the walkers' ways bit for bit.
