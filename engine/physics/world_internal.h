@@ -720,6 +720,7 @@ struct PhysicsWorld::Impl {
                                         glm::vec3 direction, float max_distance, const QueryFilter& filter,
                                         bool solid);
     void gather_leaves(KeptRegion& kept) const;
+    void take_kept_room(KeptRegion& kept) const;
     std::optional<ShapeHit> shape_cast_among(const QueryRegion& region, const KeptRegion* kept, const Collider& collider,
                                              const Transform& pose, glm::vec3 motion, const QueryFilter& filter);
 
