@@ -1,9 +1,10 @@
 #pragma once
-// A region of the fixed world gathered once and kept while `fixed_epoch` holds, with the
-// triangles of its meshes that lie in it listed in the order each mesh's tree keeps them: a
-// ray among it meets those triangles from the short list, each tested as the tree's walk
-// would test it, instead of walking every mesh's whole tree. The same triangles meet the ray,
-// in the same order, with the same tests: the same hits, to the bit.
+// A region of the fixed world gathered once and kept while no static body changes in it (see
+// `kept_region_holds`), with the triangles of its meshes that lie in it listed in the order
+// each mesh's tree keeps them: a ray or a sweep among it meets those triangles from the short
+// list, each tested as the tree's walk would test it, instead of walking every mesh's whole
+// tree. The same triangles meet it, in the same order, with the same tests: the same hits, to
+// the bit.
 #include <glm/glm.hpp>
 
 #include <cstdint>
