@@ -421,6 +421,69 @@ TEST(PedestrianStride, RaysAmongTheKeptWorldAnswerAsFreshOnesWhateverCameOrWent)
     EXPECT_TRUE(crossed) << "the lift never crossed the ray";
 }
 
+// A static body changed far off leaves the kept worlds elsewhere as they were; one changed
+// among what a world holds, or moved out of it, has it gathered again.
+TEST(PedestrianStride, AKeptWorldIsGatheredAgainOnlyWhenAChangeReachesIt) {
+    StrideWorld app;
+    app.floor();
+    app.frames(1);
+    const eng::PhysicsWorld& pw = *app.world().resource<eng::PhysicsWorld>();
+    const eng::QueryFilter filter{~(4u | 8u), {}};
+    const glm::vec3 down(0, -1, 0);
+    npc::NeighbourhoodRays kept;
+    const std::vector<eng::Ray> rays{
+        {{3, kCentre, 3}, down, 1.33f},    // ground where the crate comes
+        {{1, 0.46f, 3}, {1, 0, 0}, 1.5f},  // at a kerb's height towards it
+        {{40, kCentre, 40}, down, 1.33f},  // another neighbourhood
+    };
+    const auto check = [&](const std::string& when) {
+        SCOPED_TRACE(when);
+        kept.rays = rays;
+        npc::cast_by_neighbourhood(pw, filter, {}, kept);
+        for (std::size_t i = 0; i < rays.size(); ++i) {
+            SCOPED_TRACE(i);
+            const std::optional<eng::RayHit> alone =
+                pw.raycast(rays[i].origin, rays[i].direction, rays[i].max_distance, filter, true);
+            ASSERT_EQ(kept.hits[i].has_value(), alone.has_value());
+            if (!alone) continue;
+            EXPECT_EQ(kept.hits[i]->entity, alone->entity);
+            EXPECT_EQ(kept.hits[i]->distance, alone->distance);
+            EXPECT_EQ(kept.hits[i]->point, alone->point);
+            EXPECT_EQ(kept.hits[i]->normal, alone->normal);
+        }
+    };
+    check("the floor alone");
+    const std::uint64_t first = kept.gathered;
+    ASSERT_EQ(first, 2u) << "a world for each neighbourhood";
+    struct Step {
+        std::string name;
+        std::function<void()> change;
+        std::uint64_t gathered;  // again, since the last step
+    };
+    Entity crate{}, far_crate{};
+    const std::vector<Step> steps{
+        {"a crate put down far off", [&] { far_crate = app.block({-60, 0.2f, -60}, {1, 0.4f, 1}); }, 0},
+        {"it moved, still far off", [&] { app.world().get_mut<eng::Transform>(far_crate)->translation = {-70, 0.2f, -60}; }, 0},
+        {"a crate put down under the ray", [&] { crate = app.block({3, 0.2f, 3}, {1, 0.4f, 1}); }, 1},
+        {"the far one gone", [&] { app.world().despawn(far_crate); }, 0},
+        {"the crate carried off, far away", [&] { app.world().get_mut<eng::Transform>(crate)->translation = {-60, 0.2f, 60}; }, 1},
+        {"it came back", [&] { app.world().get_mut<eng::Transform>(crate)->translation = {3, 0.2f, 3}; }, 1},
+        {"it went for good", [&] { app.world().despawn(crate); }, 1},
+    };
+    for (const Step& step : steps) {
+        const std::uint64_t before = kept.gathered;
+        step.change();
+        app.frames(1);
+        check(step.name + ", at once");
+        // A moved leaf takes its settled place a few steps on: looked at again then.
+        app.frames(4);
+        check(step.name + ", settled");
+        EXPECT_LE(kept.gathered - before, 2 * step.gathered) << step.name;
+        if (step.gathered == 0) EXPECT_EQ(kept.gathered, before) << step.name;
+        else EXPECT_GE(kept.gathered - before, step.gathered) << step.name;
+    }
+}
+
 TEST(PedestrianStride, AFarWalkerLetsItsBodyGoAndTakesItBackBeforeAnythingMeetsIt) {
     struct Case {
         std::string name;

@@ -1748,7 +1748,8 @@ TEST(Physics, QueriesThroughARegionAnswerAsTheWorldDoes) {
 // A kept region's meshes, met through the triangles gathered with it, answer every ray as the
 // region does through each mesh's tree: the same collider, distance, point and normal, for
 // meshes turned and moved, scaled (asked the usual way), lying over each other, for rays down,
-// along and through them, starting inside things or leaving the region.
+// along and through them, starting inside things or leaving the region. A capsule swept among
+// it answers as through the region too.
 TEST(Physics, RaysAmongAKeptRegionsMeshesAnswerAsThroughTheirTrees) {
     PhysicsWorld w;
     strew_bodies(w, 24, 5.0f);
@@ -1792,7 +1793,8 @@ TEST(Physics, RaysAmongAKeptRegionsMeshesAnswerAsThroughTheirTrees) {
     std::mt19937 rng(23);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
     eng::KeptRegion kept;
-    int on_meshes = 0, on_posts = 0;
+    const Collider capsule = Collider::capsule(0.33f, 1.0f);
+    int on_meshes = 0, on_posts = 0, swept_hits = 0, swept_posts = 0;
     for (int round = 0; round < 160; ++round) {
         eng::QueryFilter filter;
         if (round % 3 == 1) filter.mask = 1u;
@@ -1816,10 +1818,25 @@ TEST(Physics, RaysAmongAKeptRegionsMeshesAnswerAsThroughTheirTrees) {
             ASSERT_TRUE(same_ray_hit(among, through)) << "round " << round << " ray " << q;
             if (among && among->body.index >= 200 && among->body.index < 210) ++on_meshes;
             if (among && among->body.index == 210) ++on_posts;
+            // A walker's capsule swept a step from there, upright or tipped.
+            const eng::Transform pose = at(from, q % 5 == 4 ? glm::angleAxis(u(rng), glm::vec3(1, 0, 0)) : glm::quat(1, 0, 0, 0));
+            const glm::vec3 step = glm::normalize(way) * (q == 23 ? 8.0f : 0.4f + 0.4f * std::abs(u(rng)));
+            const auto swept = eng::shape_cast(w, kept, capsule, pose, step, ray_filter);
+            const auto alone = w.shape_cast(kept.region, capsule, pose, step, ray_filter);
+            ASSERT_EQ(swept.has_value(), alone.has_value()) << "round " << round << " sweep " << q;
+            if (!swept) continue;
+            EXPECT_EQ(swept->entity, alone->entity) << "round " << round << " sweep " << q;
+            EXPECT_EQ(swept->distance, alone->distance) << "round " << round << " sweep " << q;
+            EXPECT_EQ(swept->point, alone->point) << "round " << round << " sweep " << q;
+            EXPECT_EQ(swept->normal, alone->normal) << "round " << round << " sweep " << q;
+            if (swept->body.index == 210) ++swept_posts;
+            ++swept_hits;
         }
     }
     EXPECT_GT(on_meshes, 800) << "most rays should meet a mesh";
     EXPECT_GT(on_posts, 40) << "some rays should meet a post or start in one";
+    EXPECT_GT(swept_hits, 800) << "most sweeps should meet something";
+    EXPECT_GT(swept_posts, 40) << "some sweeps should meet a post";
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #pragma once
-// A region of the fixed world gathered once and kept while `fixed_epoch` holds, with the
-// triangles of its meshes that lie in it listed in the order each mesh's tree keeps them: a
-// ray among it meets those triangles from the short list, each tested as the tree's walk
-// would test it, instead of walking every mesh's whole tree. The same triangles meet the ray,
-// in the same order, with the same tests: the same hits, to the bit.
+// A region of the fixed world gathered once and kept while no static body changes in it (see
+// `kept_region_holds`), with the triangles of its meshes that lie in it listed in the order
+// each mesh's tree keeps them: a ray or a sweep among it meets those triangles from the short
+// list, each tested as the tree's walk would test it, instead of walking every mesh's whole
+// tree. The same triangles meet it, in the same order, with the same tests: the same hits, to
+// the bit.
 #include <glm/glm.hpp>
 
 #include <cstdint>
@@ -71,6 +72,16 @@ struct KeptRegion {
 // The fixed world's region as `PhysicsWorld::gather_region` gathers it, with its meshes' triangles.
 void gather_kept_region(const PhysicsWorld& world, glm::vec3 lo, glm::vec3 hi, const QueryFilter& filter,
                         bool fixed_only, KeptRegion& kept);
+
+// Whether `kept`, gathered while `fixed_epoch` read `since`, holds what a fresh gather would:
+// no static body changed since where its region reaches, nor any it holds. A change far off
+// leaves it as it is; false when the world no longer knows what changed since (long ago, or
+// another world's count).
+bool kept_region_holds(const PhysicsWorld& world, std::uint64_t since, const KeptRegion& kept);
+
+// What `PhysicsWorld::shape_cast` among `kept.region` answers.
+std::optional<ShapeHit> shape_cast(const PhysicsWorld& world, const KeptRegion& kept, const Collider& collider,
+                                   const Transform& pose, glm::vec3 motion, const QueryFilter& filter);
 
 // What `PhysicsWorld::raycast` among `kept.region` answers.
 std::optional<RayHit> raycast(const PhysicsWorld& world, const KeptRegion& kept, glm::vec3 origin,

@@ -691,7 +691,7 @@ void PhysicsWorld::gather_region(glm::vec3 lo, glm::vec3 hi, const QueryFilter& 
     // Room for a busy street's candidates at once: a region kept from step to step and gathered
     // again elsewhere then asks for no memory.
     constexpr std::size_t kRoom = 256;
-    if (region.candidates_.capacity() < kRoom) region.candidates_.reserve(kRoom);
+    if (region.candidates_.capacity() == 0) region.candidates_.reserve(kRoom);
     region.candidates_.clear();
     region.fixed_only_ = fixed_only;
     if (!finite(lo) || !finite(hi)) {
@@ -719,6 +719,18 @@ void PhysicsWorld::gather_region(glm::vec3 lo, glm::vec3 hi, const QueryFilter& 
 }
 
 namespace {
+btTransform parts_frame(const btCollisionObject& object, const KeptRegion::Parts& parts);
+void sweep_among_leaves(const KeptRegion& kept, const KeptRegion::Mesh& mesh, const btCollisionObject& object,
+                        const btConvexShape& cast, const btTransform& from, const btTransform& to,
+                        btCollisionWorld::ConvexResultCallback& cb);
+void local_box(const btTransform& pose, glm::vec3 lo, glm::vec3 hi, btVector3& local_lo, btVector3& local_hi);
+bool clear_of_parts(const KeptRegion& kept, const KeptRegion::Parts& parts, btVector3 lo, btVector3 hi);
+
+// Whether a kept region's rows stand beside every candidate (a slot never gathered has none).
+bool kept_rows_whole(const KeptRegion& kept, std::size_t n) {
+    return kept.mesh_of.size() == n && kept.parts_of.size() == n && kept.seen.size() == n && kept.boxes.size() == n;
+}
+
 bool within(const btVector3& lo, const btVector3& hi, glm::vec3 region_lo, glm::vec3 region_hi) {
     return lo.x() >= region_lo.x && lo.y() >= region_lo.y && lo.z() >= region_lo.z && hi.x() <= region_hi.x &&
            hi.y() <= region_hi.y && hi.z() <= region_hi.z;
@@ -729,6 +741,17 @@ bool within(const btVector3& lo, const btVector3& hi, glm::vec3 region_lo, glm::
 std::optional<ShapeHit> PhysicsWorld::shape_cast(const QueryRegion& region, const Collider& collider,
                                                  const Transform& pose, glm::vec3 motion,
                                                  const QueryFilter& filter) const {
+    return impl_->shape_cast_among(region, nullptr, collider, pose, motion, filter);
+}
+
+std::optional<ShapeHit> shape_cast(const PhysicsWorld& world, const KeptRegion& kept, const Collider& collider,
+                                   const Transform& pose, glm::vec3 motion, const QueryFilter& filter) {
+    return impl_of(world).shape_cast_among(kept.region, &kept, collider, pose, motion, filter);
+}
+
+std::optional<ShapeHit> PhysicsWorld::Impl::shape_cast_among(const QueryRegion& region, const KeptRegion* kept,
+                                                             const Collider& collider, const Transform& pose,
+                                                             glm::vec3 motion, const QueryFilter& filter) {
     if (!finite(pose.translation) || !finite(pose.rotation) || !finite(pose.scale) || !finite(motion)) return std::nullopt;
     const float len = glm::length(motion);
     if (!(len > 1e-6f) || !(len <= kMaxQueryDistance)) return std::nullopt;
@@ -744,11 +767,39 @@ std::optional<ShapeHit> PhysicsWorld::shape_cast(const QueryRegion& region, cons
     hi.setMax(to_hi);
     FilteredClosestConvex cb(from.getOrigin(), to.getOrigin(), filter, region.fixed_only_);
     if (!within(lo, hi, region.lo_, region.hi_)) {
-        impl_->world.convexSweepTest(cast, from, to, cb);
+        world.convexSweepTest(cast, from, to, cb);
         return shape_hit(cb, len);
     }
     // As `convexSweepTest` meets each collider whose box its swept box meets, until a hit at the very start.
     const btDbvtVolume swept = btDbvtVolume::FromMM(lo, hi);
+    if (kept && kept_rows_whole(*kept, region.candidates_.size())) {
+        // Of a kept region, only the colliders with anything in it, their boxes from its row, a
+        // static one's layers as gathered, and a compound only when the sweep's box meets a part.
+        for (const std::uint32_t c : kept->live) {
+            if (cb.m_closestHitFraction == btScalar(0.0)) break;
+            const KeptRegion::Box& b = kept->boxes[c];
+            if (!(b.lo[0] <= hi.x() && b.hi[0] >= lo.x() && b.lo[1] <= hi.y() && b.hi[1] >= lo.y() &&
+                  b.lo[2] <= hi.z() && b.hi[2] >= lo.z()))
+                continue;
+            auto* object = static_cast<btCollisionObject*>(region.candidates_[c].object);
+            const KeptRegion::Seen& seen = kept->seen[c];
+            if (seen.fixed ? (seen.group & filter.mask) == 0 || filter.excludes(seen.owner)
+                           : !cb.needsCollision(object->getBroadphaseHandle()))
+                continue;
+            if (kept->mesh_of[c] >= 0) {
+                sweep_among_leaves(*kept, kept->meshes[std::size_t(kept->mesh_of[c])], *object, *cast, from, to, cb);
+                continue;
+            }
+            if (kept->parts_of[c].first >= 0) {
+                btVector3 local_lo, local_hi;
+                local_box(parts_frame(*object, kept->parts_of[c]), to_glm(lo), to_glm(hi), local_lo, local_hi);
+                if (clear_of_parts(*kept, kept->parts_of[c], local_lo, local_hi)) continue;
+            }
+            btCollisionWorld::objectQuerySingle(cast, from, to, object, object->getCollisionShape(),
+                                                object->getWorldTransform(), cb, 0.0f);
+        }
+        return shape_hit(cb, len);
+    }
     for (const QueryRegion::Candidate& k : region.candidates_) {
         if (cb.m_closestHitFraction == btScalar(0.0)) break;
         if (!Intersect(static_cast<const btDbvtNode*>(k.leaf)->volume, swept)) continue;
@@ -838,6 +889,76 @@ void ray_among_leaves(const KeptRegion& kept, const KeptRegion::Mesh& mesh, cons
     }
 }
 
+// As Bullet's sweep against a mesh reports a triangle's hit to the sweep's callback.
+struct MeshSweep : btTriangleConvexcastCallback {
+    btCollisionWorld::ConvexResultCallback& result;
+    const btCollisionObject& object;
+    MeshSweep(const btConvexShape& cast, const btTransform& from, const btTransform& to,
+              btCollisionWorld::ConvexResultCallback& r, const btCollisionObject& o, const btTransform& pose, btScalar margin)
+        : btTriangleConvexcastCallback(&cast, from, to, pose, margin), result(r), object(o) {}
+    btScalar reportHit(const btVector3& normal, const btVector3& point, btScalar fraction, int part, int triangle) override {
+        btCollisionWorld::LocalShapeInfo info;
+        info.m_shapePart = part;
+        info.m_triangleIndex = triangle;
+        if (!(fraction <= result.m_closestHitFraction)) return fraction;
+        btCollisionWorld::LocalConvexResult r(&object, &info, normal, point, fraction);
+        return result.addSingleResult(r, true);
+    }
+};
+
+// The sweep Bullet casts against a mesh: its tree walked as a ray's, each box grown by the
+// shape's own turned into the mesh's frame, here among the region's leaves alone, in the tree's
+// order. A sweep inside the region meets no leaf outside it, as a ray does not.
+void sweep_among_leaves(const KeptRegion& kept, const KeptRegion::Mesh& mesh, const btCollisionObject& object,
+                        const btConvexShape& cast, const btTransform& from, const btTransform& to,
+                        btCollisionWorld::ConvexResultCallback& cb) {
+    if (mesh.leaves == 0) return;
+    const btQuantizedBvh& tree = *leaf_tree(object);
+    const auto& shape = *static_cast<const btBvhTriangleMeshShape*>(object.getCollisionShape());
+    const btTransform& pose = object.getWorldTransform();
+    const btTransform to_local = pose.inverse();
+    const btVector3 source = to_local * from.getOrigin(), target = to_local * to.getOrigin();
+    const btTransform turn(to_local.getBasis() * to.getBasis());
+    MeshSweep sweep(cast, from, to, cb, object, pose, shape.getMargin());
+    sweep.m_hitFraction = cb.m_closestHitFraction;
+    sweep.m_allowedPenetration = 0.0f;
+    btVector3 shape_lo, shape_hi;
+    cast.getAabb(turn, shape_lo, shape_hi);
+    btVector3 direction = target - source;
+    direction.normalize();
+    const btScalar lambda_max = direction.dot(target - source);
+    for (int k = 0; k < 3; ++k) direction[k] = direction[k] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / direction[k];
+    const unsigned int signs[3] = {direction[0] < 0.0, direction[1] < 0.0, direction[2] < 0.0};
+    btVector3 box_lo = source, box_hi = source;
+    box_lo.setMin(target);
+    box_hi.setMax(target);
+    box_lo += shape_lo;
+    box_hi += shape_hi;
+    unsigned short lo[3], hi[3];
+    tree.quantizeWithClamp(lo, box_lo, 0);
+    tree.quantizeWithClamp(hi, box_hi, 1);
+    const std::uint32_t runs = (mesh.leaves + KeptRegion::kRun - 1) / KeptRegion::kRun;
+    for (std::uint32_t r = 0; r < runs; ++r) {
+        const KeptRegion::Run& run = kept.runs[mesh.first_run + r];
+        if (!testQuantizedAabbAgainstQuantizedAabb(lo, hi, run.lo, run.hi)) continue;
+        const std::uint32_t first = mesh.first_leaf + r * KeptRegion::kRun;
+        const std::uint32_t last = mesh.first_leaf + std::min(mesh.leaves, (r + 1) * KeptRegion::kRun);
+        for (std::uint32_t i = first; i < last; ++i) {
+            const KeptRegion::Leaf& leaf = kept.leaves[i];
+            if (!testQuantizedAabbAgainstQuantizedAabb(lo, hi, leaf.lo, leaf.hi)) continue;
+            btVector3 bounds[2] = {tree.unQuantize(leaf.lo), tree.unQuantize(leaf.hi)};
+            bounds[0] -= shape_hi;
+            bounds[1] -= shape_lo;
+            btScalar param = 1.0;
+            if (!btRayAabb2(source, direction, signs, bounds, param, 0.0f, lambda_max)) continue;
+            btVector3 corners[3] = {btVector3(leaf.corners[0], leaf.corners[1], leaf.corners[2]),
+                                    btVector3(leaf.corners[3], leaf.corners[4], leaf.corners[5]),
+                                    btVector3(leaf.corners[6], leaf.corners[7], leaf.corners[8])};
+            sweep.processTriangle(corners, leaf.part, leaf.triangle);
+        }
+    }
+}
+
 // A mesh's triangle as Bullet's walk hands it to a ray: its corners scaled by the mesh's scaling.
 bool leaf_corners(const btStridingMeshInterface& mesh, int part, int triangle, float out[9]) {
     const unsigned char* vertices = nullptr;
@@ -916,6 +1037,24 @@ bool clear_of_parts(const KeptRegion& kept, const KeptRegion::Parts& parts, btVe
 }
 
 }  // namespace
+
+void PhysicsWorld::Impl::take_kept_room(KeptRegion& kept) const {
+    // Room for a busy street's colliders and triangles at once, about half again what the
+    // busiest kept round a town's crowd holds: a region kept from step to step and gathered again
+    // elsewhere then asks for no memory, and one wider still grows its rows once.
+    constexpr std::size_t kCandidateRoom = 64, kLeafRoom = 192, kMeshRoom = 40, kPartRoom = 32;
+    if (kept.region.candidates_.capacity() == 0) kept.region.candidates_.reserve(kCandidateRoom);
+    if (kept.leaves.capacity() != 0) return;
+    kept.leaves.reserve(kLeafRoom);
+    kept.runs.reserve(kLeafRoom / KeptRegion::kRun + kMeshRoom);
+    kept.meshes.reserve(kMeshRoom);
+    kept.mesh_of.reserve(kCandidateRoom);
+    kept.boxes.reserve(kCandidateRoom);
+    kept.seen.reserve(kCandidateRoom);
+    kept.parts_of.reserve(kCandidateRoom);
+    kept.live.reserve(kCandidateRoom);
+    kept.parts.reserve(kPartRoom);
+}
 
 void PhysicsWorld::Impl::gather_leaves(KeptRegion& kept) const {
     const QueryRegion& region = kept.region;
@@ -1048,20 +1187,7 @@ void PhysicsWorld::Impl::gather_leaves(KeptRegion& kept) const {
 
 void gather_kept_region(const PhysicsWorld& world, glm::vec3 lo, glm::vec3 hi, const QueryFilter& filter,
                         bool fixed_only, KeptRegion& kept) {
-    // Room for a busy street's meshes at once: a region kept from step to step and gathered
-    // again elsewhere then asks for no memory.
-    constexpr std::size_t kLeafRoom = 256;
-    if (kept.leaves.capacity() < kLeafRoom) {
-        kept.leaves.reserve(kLeafRoom);
-        kept.runs.reserve(kLeafRoom / KeptRegion::kRun + 32);
-        kept.meshes.reserve(32);
-        kept.mesh_of.reserve(256);
-        kept.boxes.reserve(256);
-        kept.seen.reserve(256);
-        kept.parts_of.reserve(256);
-        kept.live.reserve(256);
-        kept.parts.reserve(kLeafRoom);
-    }
+    impl_of(world).take_kept_room(kept);
     world.gather_region(lo, hi, filter, fixed_only, kept.region);
     impl_of(world).gather_leaves(kept);
 }

@@ -788,7 +788,7 @@ void PhysicsWorld::step(float dt, int substeps) {
         }
         w.world.compounds_to_sweep = compounds_to_sweep;
         w.world.stepSimulation(h, 0, h);
-        if (w.fixed_settling > 0 && --w.fixed_settling == 0) w.fixed_epoch = Impl::next_fixed_epoch();
+        if (w.fixed_settling > 0 && --w.fixed_settling == 0) w.fixed_settled();
         // With nothing awake nothing could wake either: every pair is as it was.
         if (moving || s + 1 == n) w.gather_contacts(s, n);
     }

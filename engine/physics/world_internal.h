@@ -625,7 +625,25 @@ struct PhysicsWorld::Impl {
         if (b.kind != RigidBody::Static || !b.in_world) return;
         fixed_epoch = next_fixed_epoch();
         fixed_settling = btDbvtBroadphase::STAGECOUNT + 1;
+        log_fixed_change(*b.rb);
     }
+    void fixed_settled() {
+        fixed_epoch = next_fixed_epoch();
+        log_fixed_settled();
+    }
+    // What each count since `fixed_floor` changed, so a kept region far from it is kept on
+    // (kept_region.cpp): the box its body's leaf held and the body, and the bodies' boxes
+    // again as their leaves settle.
+    struct FixedChange {
+        std::uint64_t epoch = 0;
+        btVector3 lo, hi;
+        const btCollisionObject* object = nullptr;
+    };
+    std::vector<FixedChange> fixed_log, fixed_unsettled;
+    std::uint64_t fixed_floor = fixed_epoch;
+    void log_fixed_change(const btCollisionObject& object);
+    void log_fixed_settled();
+    bool fixed_world_held(std::uint64_t since, const KeptRegion& kept) const;
     std::vector<Joint> joints;
     std::vector<std::uint32_t> free_joints;
 
@@ -702,6 +720,9 @@ struct PhysicsWorld::Impl {
                                         glm::vec3 direction, float max_distance, const QueryFilter& filter,
                                         bool solid);
     void gather_leaves(KeptRegion& kept) const;
+    void take_kept_room(KeptRegion& kept) const;
+    std::optional<ShapeHit> shape_cast_among(const QueryRegion& region, const KeptRegion* kept, const Collider& collider,
+                                             const Transform& pose, glm::vec3 motion, const QueryFilter& filter);
 
     // Contacts (contacts.cpp).
     void begin_contacts();

@@ -69,14 +69,13 @@ constexpr std::size_t kKeptNeighbourhoods = 256;  // the most kept at once: the 
 
 // Every kept slot there will be, each with its region's room, taken at the first step: walkers
 // reaching new cells in play then ask for no memory. A slot holds nothing until first gathered.
-void take_kept_room(const eng::PhysicsWorld& physics, std::vector<NeighbourhoodRays::Kept>& kept) {
-    if (!kept.empty()) return;
-    kept.resize(kKeptNeighbourhoods);
+void take_kept_room(const eng::PhysicsWorld& physics, NeighbourhoodRays::KeptWorlds& kept) {
+    if (!kept.slots.empty()) return;
+    kept.slots.resize(kKeptNeighbourhoods);
+    kept.keys.assign(kKeptNeighbourhoods, ~std::uint64_t(0));
+    kept.uses.assign(kKeptNeighbourhoods, 0);
     const glm::vec3 nowhere(std::numeric_limits<float>::quiet_NaN());
-    for (NeighbourhoodRays::Kept& k : kept) {
-        k.key = ~std::uint64_t(0);
-        eng::gather_kept_region(physics, nowhere, nowhere, {}, true, k.kept);
-    }
+    for (NeighbourhoodRays::Kept& k : kept.slots) eng::gather_kept_region(physics, nowhere, nowhere, {}, true, k.kept);
 }
 constexpr float kRayRoom = 0.05f;  // m round a ray's box: past its solid start's probe
 constexpr std::uint32_t kKeptCell = 1u << 31;  // a cell's value names a kept world, not this step's
@@ -132,22 +131,21 @@ Around around(const eng::PhysicsWorld& physics, StrideScratch& s, glm::vec3 at, 
     const auto [index, fresh] = s.cells.find_or_add(key, s.used);
     if (!fresh) {
         if (!(index & kKeptCell)) return {s.regions[index]};
-        const eng::KeptRegion& kept = s.kept[index & ~kKeptCell].kept;
+        const eng::KeptRegion& kept = s.kept.slots[index & ~kKeptCell].kept;
         return {kept.region, &kept};
     }
     const glm::vec3 lo = cell * kCell - glm::vec3(kCellReach, kBelow, kCellReach),
                     hi = cell * kCell + glm::vec3(kCell + kCellReach, kCell + kAbove, kCell + kCellReach);
-    auto kept = std::find_if(s.kept.begin(), s.kept.end(), [&](const NeighbourhoodRays::Kept& k) { return k.key == key; });
-    if (kept == s.kept.end() && s.kept.size() >= kKeptNeighbourhoods) {
-        kept = std::min_element(s.kept.begin(), s.kept.end(), [](const auto& a, const auto& b) { return a.used < b.used; });
+    NeighbourhoodRays::KeptWorlds& worlds = s.kept;
+    const std::size_t none = worlds.slots.size();
+    std::size_t slot = worlds.find(key);
+    if (slot == none) {
+        slot = worlds.least_used();
         // Every kept one serves this step already: none is given up for another.
-        if (kept->used == s.step) kept = s.kept.end();
-        else kept->key = ~std::uint64_t(0);
-    } else if (kept == s.kept.end()) {
-        kept = s.kept.emplace(s.kept.end());
-        kept->key = ~std::uint64_t(0);
+        if (worlds.uses[slot] == s.step) slot = none;
+        else worlds.keys[slot] = ~std::uint64_t(0);
     }
-    const bool clear = stride_shortcuts().keep_fixed_world && kept != s.kept.end() &&
+    const bool clear = stride_shortcuts().keep_fixed_world && slot != none &&
                        std::none_of(s.movers.begin(), s.movers.end(), [&](const eng::MovingBody& m) { return boxes_meet(lo, hi, m); });
     if (!clear) {
         // Something moving is near: gathered for this step alone, as it stands now.
@@ -157,19 +155,24 @@ Around around(const eng::PhysicsWorld& physics, StrideScratch& s, glm::vec3 at, 
     }
     // Nothing moving near: the static world alone is here, kept while it holds.
     const std::uint64_t epoch = eng::fixed_epoch(physics);
-    if (kept->key != key || kept->epoch != epoch) {
-        kept->key = key;
+    NeighbourhoodRays::Kept* kept = &worlds.slots[slot];
+    // Static bodies changed elsewhere leave it as it is.
+    if (worlds.keys[slot] == key && kept->epoch != epoch && eng::kept_region_holds(physics, kept->epoch, kept->kept))
+        kept->epoch = epoch;
+    if (worlds.keys[slot] != key || kept->epoch != epoch) {
+        worlds.keys[slot] = key;
         kept->epoch = epoch;
         eng::gather_kept_region(physics, lo, hi, fixed, true, kept->kept);
     }
-    kept->used = s.step;
-    const std::uint32_t place = std::uint32_t(kept - s.kept.begin());
+    worlds.uses[slot] = s.step;
+    const std::uint32_t place = std::uint32_t(slot);
     s.cells.slots[s.cells.last].value = place | kKeptCell;
     return {kept->kept.region, &kept->kept};
 }
 
 std::optional<eng::ShapeHit> cast(const eng::PhysicsWorld& physics, const Around& around,
                                   const eng::QueryFilter& filter, glm::vec3 at, glm::vec3 motion) {
+    if (around.kept) return eng::shape_cast(physics, *around.kept, capsule(), eng::Transform::from_translation(at), motion, filter);
     return physics.shape_cast(around.region, capsule(), eng::Transform::from_translation(at), motion, filter);
 }
 
@@ -292,6 +295,9 @@ bool mover_near(const std::vector<eng::MovingBody>& movers, eng::Entity self, gl
 // just off the ground, would meet, but of what nothing pushes (the ground, a kerb, a slope) only
 // what reaches above a kerb's height.
 bool room_for_body(const eng::PhysicsWorld& physics, StrideScratch& s, glm::vec3 centre) {
+    // Room for what it meets, taken once: a walker given its body back in play asks for no memory.
+    constexpr std::size_t kOverlapRoom = 16;
+    if (s.overlaps.capacity() < kOverlapRoom) s.overlaps.reserve(kOverlapRoom);
     const glm::quat upright(1.0f, 0.0f, 0.0f, 0.0f);
     physics.overlap_capsule(kRadius, kSegment, centre + glm::vec3(0.0f, kGroundClear, 0.0f), upright, s.everything,
                             s.overlaps);
@@ -405,6 +411,14 @@ std::pair<std::uint32_t, bool> CellIndex::find_or_add(std::uint64_t key, std::ui
     }
 }
 
+std::size_t NeighbourhoodRays::KeptWorlds::find(std::uint64_t key) const {
+    return std::size_t(std::find(keys.begin(), keys.end(), key) - keys.begin());
+}
+
+std::size_t NeighbourhoodRays::KeptWorlds::least_used() const {
+    return std::size_t(std::min_element(uses.begin(), uses.end()) - uses.begin());
+}
+
 StrideShortcuts& stride_shortcuts() {
     static StrideShortcuts shortcuts;
     return shortcuts;
@@ -460,28 +474,31 @@ void cast_by_neighbourhood(const eng::PhysicsWorld& physics, const eng::QueryFil
         r.near.clear();
         for (const eng::MovingBody& m : movers)
             if (boxes_meet(lo, hi, m)) r.near.push_back(&m);
-        auto kept = std::find_if(r.kept.begin(), r.kept.end(), [&](const NeighbourhoodRays::Kept& k) { return k.key == key; });
-        if (kept == r.kept.end() || kept->epoch != epoch || kept->mask != filter.mask) {
+        NeighbourhoodRays::KeptWorlds& worlds = r.kept;
+        std::size_t slot = worlds.find(key);
+        NeighbourhoodRays::Kept* kept = slot < worlds.slots.size() ? &worlds.slots[slot] : nullptr;
+        // Static bodies changed elsewhere leave it as it is.
+        if (kept && kept->epoch != epoch && kept->mask == filter.mask &&
+            eng::kept_region_holds(physics, kept->epoch, kept->kept))
+            kept->epoch = epoch;
+        if (!kept || kept->epoch != epoch || kept->mask != filter.mask) {
             // Gathered only with nothing moving in it: what it keeps is then all static, and
             // stays put until the count changes.
             if (!r.near.empty()) {
                 cast_fresh(r.fresh);
                 continue;
             }
-            if (kept == r.kept.end()) {
-                if (r.kept.size() < kKeptNeighbourhoods) {
-                    kept = r.kept.emplace(r.kept.end());
-                } else {
-                    kept = std::min_element(r.kept.begin(), r.kept.end(),
-                                            [](const auto& a, const auto& b) { return a.used < b.used; });
-                }
+            if (!kept) {
+                slot = worlds.least_used();
+                kept = &worlds.slots[slot];
             }
-            kept->key = key;
+            worlds.keys[slot] = key;
             kept->epoch = epoch;
             kept->mask = filter.mask;
             eng::gather_kept_region(physics, lo, hi, filter, true, kept->kept);
+            ++r.gathered;
         }
-        kept->used = cast;
+        worlds.uses[slot] = cast;
         // Rays that something moving comes near are cast afresh: the kept world lacks it.
         std::size_t left = 0;
         for (const std::uint32_t i : r.fresh) {

@@ -54,9 +54,9 @@ using FreeWalkers = eng::Query<eng::Entity, eng::With<Pedestrian>, eng::Without<
 // broadphase, as a vehicle's wheels share theirs, and each answers what it would alone. The
 // fixed world only (what a walker walks on and stops at); buffers kept from step to step.
 // The fixed world round each neighbourhood is gathered once and kept from step to step while no
-// static body changes (`eng::fixed_epoch`): only when nothing moving stood in it then, and each
-// ray is cast among what was kept only while nothing moving comes near that ray, so it answers
-// what a fresh cast would.
+// static body changes there (`eng::kept_region_holds`): only when nothing moving stood in it
+// then, and each ray is cast among what was kept only while nothing moving comes near that ray,
+// so it answers what a fresh cast would.
 struct NeighbourhoodRays {
     std::vector<eng::Ray> rays;                    // to cast, in any order
     std::vector<std::optional<eng::RayHit>> hits;  // their answers, in the same order
@@ -65,17 +65,25 @@ struct NeighbourhoodRays {
     std::vector<std::optional<eng::RayHit>> batch_hits;
     std::vector<std::uint32_t> fresh;  // a batch's rays cast afresh, by their place in `rays`
     struct Kept {
-        std::uint64_t key = 0;
         std::uint64_t epoch = 0;
         std::uint32_t mask = 0;
-        std::uint32_t used = 0;  // the last cast it served
         eng::KeptRegion kept;
     };
-    std::vector<Kept> kept;
+    // Kept worlds with their keys and last uses in rows of their own: a world is looked for, or
+    // the least used one found, without reading every world's.
+    struct KeptWorlds {
+        std::vector<Kept> slots;
+        std::vector<std::uint64_t> keys;  // ~0 for none
+        std::vector<std::uint32_t> uses;  // the last cast or step it served
+        std::size_t find(std::uint64_t key) const;  // its slot, or `slots.size()`
+        std::size_t least_used() const;
+    };
+    KeptWorlds kept;
     std::vector<const eng::MovingBody*> near;  // the movers round one neighbourhood
     std::uint32_t casts = 0;
     bool keep = true;             // off, every batch is gathered afresh
     std::uint64_t kept_rays = 0;  // rays answered among what was kept, all told
+    std::uint64_t gathered = 0;   // kept worlds gathered, all told
 };
 // Ways the striding saves work that answer as the plain way would. All are on; tests turn them
 // off to compare the walkers' ways bit for bit.
@@ -113,7 +121,7 @@ struct StrideScratch {
     std::vector<eng::QueryRegion> regions;
     // Cells' fixed worlds kept from step to step, as `NeighbourhoodRays` keeps its own: used
     // while nothing moving comes near the cell, gathered afresh into `regions` otherwise.
-    std::vector<NeighbourhoodRays::Kept> kept;
+    NeighbourhoodRays::KeptWorlds kept;
     CellIndex cells;
     std::uint32_t used = 0;
     eng::QueryRegion own;
