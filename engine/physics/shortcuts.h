@@ -24,6 +24,9 @@ struct Shortcuts {
     // A solid ray's start is tested against a compound's parts round it alone, not by a
     // compound algorithm made for all of its parts.
     bool probe_parts = true;
+    // The copy of bodies into their components looks at the bodies the step or a setter
+    // stirred, not at every body.
+    bool stirred_bodies = true;
 };
 
 Shortcuts& shortcuts();

@@ -72,6 +72,7 @@ struct Body {
     bool sensor = false, disabled = false, in_world = false;
     bool skip_static = false;  // pairs with no static body but sensors
     bool listed = false;       // among `movers` when they were last made
+    std::uint64_t stirred_in = ~std::uint64_t(0);  // the world's `steps_done` when last noted stirred
     float box_padding = 0.0f;  // m round its broadphase box whenever the box is made again
 
     // For the next step.
@@ -626,6 +627,18 @@ struct PhysicsWorld::Impl {
         fixed_epoch = next_fixed_epoch();
         fixed_settling = btDbvtBroadphase::STAGECOUNT + 1;
     }
+    // The owners of the bodies whose pose, velocities or sleep may have changed (see body_state.h):
+    // `stirred_now` since the last step ended, and through the step under way; `stirred_before`
+    // through the last one. Every setter that reaches a body, and the step for each body awake in
+    // it, notes it once a round.
+    std::vector<Entity> stirred_now, stirred_before;
+    std::uint64_t steps_done = 0;
+    const std::uint64_t serial = next_fixed_epoch();  // tells this world from one made in its place
+    void stir(Body& b) {
+        if (b.stirred_in == steps_done) return;
+        b.stirred_in = steps_done;
+        stirred_now.push_back(b.owner);
+    }
     std::vector<Joint> joints;
     std::vector<std::uint32_t> free_joints;
 
@@ -686,6 +699,7 @@ struct PhysicsWorld::Impl {
     // The sweep's size; whether a substep sweeps is decided in `step`, which knows its length.
     void apply_ccd(Body& b);
     void wake(Body& b) {
+        stir(b);
         if (b.kind == RigidBody::Dynamic) b.rb->activate(true);
     }
     // A static body takes any finite velocity and keeps standing still.
