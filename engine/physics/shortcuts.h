@@ -27,6 +27,9 @@ struct Shortcuts {
     // The copy of bodies into their components looks at the bodies the step or a setter
     // stirred, not at every body.
     bool stirred_bodies = true;
+    // A convex body's pair with a mesh that its last pass found clear round it, without points,
+    // is not dispatched while the body's box stays inside what that pass handed back.
+    bool clear_mesh_pairs = true;
 };
 
 Shortcuts& shortcuts();

@@ -54,6 +54,7 @@ PhysicsWorld::Impl::Impl() {
     // one that falls asleep is inside its own); whatever moves one of them makes it again.
     world.setForceUpdateAllAabbs(false);
     dispatcher.moving = &world.moving;
+    dispatcher.fixed_epoch = &fixed_epoch;
     world.islands->pairs = &pairs;
 }
 

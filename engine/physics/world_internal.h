@@ -182,6 +182,18 @@ public:
     // The pairs of two bodies that are not static, in the array's order.
     const std::vector<std::uint32_t>& moving_pairs();
 
+    // A pair whose pass found a mesh clear round its convex body (see ClearPass), by its place in
+    // the pair array: held while the pair keeps its algorithm, no static body changed (`epoch`,
+    // the world's fixed epoch) and the convex body's broadphase box stays inside `lo`-`hi`.
+    // Cache: follows every pair added, removed or moved into a hole, as the bodies' lists do.
+    struct ClearRecord {
+        const void* algorithm = nullptr;  // none: nothing held
+        std::uint64_t epoch = 0;
+        float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+        bool second = false;  // the convex body is the pair's second
+    };
+    std::vector<ClearRecord>& clear_records() { return clear_; }
+
 private:
     static Body* body_of(const btBroadphaseProxy* p);
     void collect_awake_pairs(std::vector<std::uint32_t>& out) const;
@@ -196,6 +208,7 @@ private:
     void forget(std::uint32_t at, const btBroadphasePair& pair);
     void renumber(std::uint32_t from, std::uint32_t to, const btBroadphasePair& pair);
     std::vector<std::uint32_t> moving_pairs_;
+    std::vector<ClearRecord> clear_;
     std::vector<std::uint32_t> scratch_;
     bool indexed_ = true;
     std::uint64_t changes_ = 0;
@@ -236,6 +249,8 @@ public:
 
     // Every object in the world that is not static; only these can be awake.
     const std::vector<btRigidBody*>* moving = nullptr;
+    // The world's count of changes to its static bodies (see fixed_epoch.h).
+    const std::uint64_t* fixed_epoch = nullptr;
     void dispatchAllCollisionPairs(btOverlappingPairCache* cache, const btDispatcherInfo& info, btDispatcher* d) override;
 
 private:
