@@ -689,6 +689,9 @@ struct StirredCursor {
 // ran (a body, or a component its query needs, added): until now it never looked at them.
 template <typename... Came>
 void gather_visits(const StirredBodies& s, std::vector<Entity>& out, Came&... came) {
+    // Room for a town's awake bodies and more, taken once, not as a busier street comes in play.
+    constexpr std::size_t kVisitRoom = 1024;
+    if (out.capacity() < kVisitRoom) out.reserve(kVisitRoom);
     out.clear();
     out.insert(out.end(), s.before.begin(), s.before.end());
     out.insert(out.end(), s.now.begin(), s.now.end());
