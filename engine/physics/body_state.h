@@ -3,6 +3,7 @@
 // step reads them for each of the world's moving bodies.
 #include <cstdint>
 #include <span>
+#include <utility>
 
 #include "engine/physics.h"
 
@@ -30,5 +31,10 @@ struct StirredBodies {
     std::uint64_t world = 0, steps = 0;
 };
 StirredBodies stirred_bodies(const PhysicsWorld& world);
+
+// The world's serial and its count of changes to which bodies sleep, and to whatever can make a
+// body's sleep marker disagree with it (a body made, rebuilt, taken away, put to sleep or woken):
+// while both stand, the markers stand as they were.
+std::pair<std::uint64_t, std::uint64_t> sleep_changes(const PhysicsWorld& world);
 
 }  // namespace eng

@@ -747,8 +747,17 @@ void write_contacts(Res<PhysicsWorld> world, MessageWriter<CollisionStarted> sta
 
 // Moving bodies carry velocities; the thousands of static ones never sleep, and only a marker
 // game code gave one is taken off, so those without velocities are walked only with a marker.
+// Neither is walked while no body fell asleep or woke, none was made, rebuilt, taken away or put
+// to sleep, and no entity came into either walk since the last pass.
 void mark_sleeping(Res<PhysicsWorld> world, Query<Entity, Mut<BodyLink>, With<LinearVelocity>> moving,
-                   Query<Entity, Mut<BodyLink>, With<Sleeping>, Without<LinearVelocity>> marked, Commands commands) {
+                   Query<Entity, Mut<BodyLink>, With<Sleeping>, Without<LinearVelocity>> marked, Commands commands,
+                   Query<Entity, Added<BodyLink>> linked, Query<Entity, Added<LinearVelocity>, With<BodyLink>> sped,
+                   Query<Entity, Added<Sleeping>, With<BodyLink>> slept,
+                   Local<std::optional<std::pair<std::uint64_t, std::uint64_t>>> seen) {
+    const std::pair<std::uint64_t, std::uint64_t> now = sleep_changes(*world);
+    const bool same = physics_detail::shortcuts().stirred_bodies && *seen == now && !any(linked) && !any(sped) && !any(slept);
+    *seen = now;
+    if (same) return;
     const auto mark = [&](Entity e, Mut<BodyLink> link) {
         if (link->applied.kind == RigidBody::Static && !link->asleep) return;
         const bool asleep = world->is_sleeping(link->id);

@@ -67,6 +67,7 @@ PhysicsWorld::Impl::~Impl() {
 
 void PhysicsWorld::Impl::leave_world(Body& b) {
     stir(b);
+    ++sleep_changes;
     touch_mover(b);
     if (!b.in_world) return;
     fixed_changed(b);
@@ -76,6 +77,7 @@ void PhysicsWorld::Impl::leave_world(Body& b) {
 
 void PhysicsWorld::Impl::enter_world(Body& b) {
     stir(b);
+    ++sleep_changes;
     touch_mover(b);
     if (b.in_world || b.disabled) return;
     // Room for the pairs a moving body meets as it goes, taken as it comes and not in play.
@@ -138,6 +140,7 @@ bool PhysicsWorld::Impl::listed_all() const {
 
 void PhysicsWorld::Impl::rebuild(Body& b, const btTransform& origin) {
     stir(b);
+    ++sleep_changes;
     const bool was_in = b.in_world;
     leave_world(b);
     // The old shapes live until the new ones are made, so the box cache still holds their sizes.
@@ -351,6 +354,8 @@ BodyId PhysicsWorld::add_body(Entity owner, const BodyDesc& d) {
         b.rb->setAngularVelocity(to_bt(d.angular_velocity));
     }
     if (d.sleeping && b.kind == RigidBody::Dynamic) b.rb->setActivationState(ISLAND_SLEEPING);
+    b.was_asleep = b.kind == RigidBody::Dynamic && b.rb->getActivationState() == ISLAND_SLEEPING;
+    ++w.sleep_changes;
     return BodyId{slot, gen};
 }
 
@@ -360,6 +365,7 @@ void PhysicsWorld::remove_body(BodyId id) {
     if (!b) return;
     for (std::uint32_t j : std::vector<std::uint32_t>(b->joints)) remove_joint(JointId{j, w.joints[j].generation});
     w.stir(*b);
+    ++w.sleep_changes;
     w.leave_world(*b);
     w.by_owner.erase(b->owner);
     b->offset_shape.reset();  // the Bullet body stays for the slot's next one (add_body)
@@ -626,6 +632,7 @@ void PhysicsWorld::set_sleeping(BodyId id, bool sleeping) {
     Body* b = impl_->get(id);
     if (!b) return;
     impl_->stir(*b);  // a static body's marker is taken off again after the step
+    ++impl_->sleep_changes;
     if (b->kind != RigidBody::Dynamic) return;
     if (sleeping) {
         b->rb->setLinearVelocity(btVector3(0, 0, 0));
@@ -639,6 +646,11 @@ void PhysicsWorld::set_sleeping(BodyId id, bool sleeping) {
 StirredBodies stirred_bodies(const PhysicsWorld& world) {
     const PhysicsWorld::Impl& w = impl_of(world);
     return StirredBodies{w.stirred_before, w.stirred_now, w.serial, w.steps_done};
+}
+
+std::pair<std::uint64_t, std::uint64_t> sleep_changes(const PhysicsWorld& world) {
+    const PhysicsWorld::Impl& w = impl_of(world);
+    return {w.serial, w.sleep_changes};
 }
 
 BodyState body_state(const PhysicsWorld& world, BodyId id) {
@@ -814,6 +826,11 @@ void PhysicsWorld::step(float dt, int substeps) {
     }
     for (Body* b : w.movers) {
         if (b->in_world && b->rb->isActive()) w.stir(*b);
+        const bool asleep = b->kind == RigidBody::Dynamic && b->rb->getActivationState() == ISLAND_SLEEPING;
+        if (asleep != b->was_asleep) {
+            b->was_asleep = asleep;
+            ++w.sleep_changes;
+        }
         if (b->has_forces) {
             b->force = b->torque = b->linear_accel = b->angular_accel = glm::vec3(0.0f);
             b->point_forces.clear();

@@ -73,6 +73,7 @@ struct Body {
     bool skip_static = false;  // pairs with no static body but sensors
     bool listed = false;       // among `movers` when they were last made
     std::uint64_t stirred_in = ~std::uint64_t(0);  // the world's `steps_done` when last noted stirred
+    bool was_asleep = false;  // as the last step left it
     float box_padding = 0.0f;  // m round its broadphase box whenever the box is made again
 
     // For the next step.
@@ -649,6 +650,9 @@ struct PhysicsWorld::Impl {
     std::vector<Entity> stirred_now, stirred_before;
     std::uint64_t steps_done = 0;
     const std::uint64_t serial = next_fixed_epoch();  // tells this world from one made in its place
+    // Counts every change to which bodies sleep, and to anything that can make a body's marker
+    // disagree with it (a body made, rebuilt, taken away, put to sleep or woken).
+    std::uint64_t sleep_changes = 0;
     void stir(Body& b) {
         if (b.stirred_in == steps_done) return;
         b.stirred_in = steps_done;
@@ -715,7 +719,9 @@ struct PhysicsWorld::Impl {
     void apply_ccd(Body& b);
     void wake(Body& b) {
         stir(b);
-        if (b.kind == RigidBody::Dynamic) b.rb->activate(true);
+        if (b.kind != RigidBody::Dynamic) return;
+        if (b.rb->getActivationState() == ISLAND_SLEEPING) ++sleep_changes;
+        b.rb->activate(true);
     }
     // A static body takes any finite velocity and keeps standing still.
     bool set_velocity(BodyId id, void (btRigidBody::*set)(const btVector3&), glm::vec3 v, const char* what);
