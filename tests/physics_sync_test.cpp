@@ -14,6 +14,7 @@
 
 #include "engine/app.h"
 #include "engine/physics.h"
+#include "engine/physics/shortcuts.h"
 #include "engine/transform.h"
 #include "support/app.h"
 
@@ -282,6 +283,88 @@ TEST(PhysicsSync, BodiesFollowEveryChangeTheFrameItIsMade) {
         EXPECT_EQ(app.physics().body_count(), bodies) << "frame " << frame;
         if (HasFailure()) break;
     }
+}
+
+
+// What the copy of every body into its components leaves, frame by frame: each subject's pose,
+// velocities and sleep marker.
+using SyncFrames = std::vector<std::vector<float>>;
+
+// A street's worth of bodies dropped on the ground, settling, falling asleep and woken again by
+// every change game code makes through components, and by calls on the world itself (a teleport,
+// a velocity, an impulse, a sleep, a body taken away behind the plugin's back).
+SyncFrames run_resting_street(bool stirred) {
+    eng::physics_detail::Shortcuts shortcuts;
+    shortcuts.stirred_bodies = stirred;
+    const eng::physics_detail::Shortcuts were = eng::physics_detail::shortcuts();
+    eng::physics_detail::shortcuts() = shortcuts;
+    constexpr int kFrames = 200;
+    constexpr int kSubjects = 60;
+    SyncApp app;
+    eng::World& w = app.world();
+    w.spawn(eng::Collider::cuboid(400.0f, 1.0f, 400.0f), eng::Transform::from_xyz(0.0f, -1.0f, 0.0f));
+    std::mt19937 rng(20270103u);
+    std::vector<SyncSubject> subjects(kSubjects);
+    std::vector<int> direct(kSubjects);
+    for (int i = 0; i < kSubjects; ++i) {
+        SyncSubject& s = subjects[std::size_t(i)];
+        const glm::vec3 at(float(i % 10) * 3.0f - 15.0f, 0.6f + 0.4f * float(i % 4), float(i / 10) * 3.0f - 9.0f);
+        s.e = w.spawn(eng::Collider::cuboid(1.0f, 1.0f, 1.0f), RigidBody(i % 5 == 4 ? 2 : 1), eng::Transform::from_translation(at));
+        // Half come while the bodies fall and settle, half once they have slept.
+        for (int c = 0; c < kSyncChanges; ++c)
+            s.at[std::size_t(c)] = rng() % 4 ? -1 : int(rng() % 2 ? 1 + rng() % 60 : 150 + rng() % 45);
+        s.at[DoAddPart] = s.at[DoRemoveKind] = s.at[DoDespawn] = -1;
+        direct[std::size_t(i)] = rng() % 2 ? int(150 + rng() % 45) : int(5 + rng() % 40);
+    }
+    SyncFrames frames;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        for (std::size_t i = 0; i < subjects.size(); ++i) {
+            SyncSubject& s = subjects[i];
+            for (int c = 0; c < kSyncChanges; ++c)
+                if (s.at[std::size_t(c)] == frame) apply_change(app, s, SyncChange(c), rng);
+            if (direct[i] != frame) continue;
+            eng::PhysicsWorld& pw = app.physics();
+            const eng::BodyId id = pw.find(s.e);
+            switch (i % 7) {
+                case 0: pw.set_position(id, pw.position(id) + glm::vec3(0.3f, 0.2f, 0.0f)); break;
+                case 1: pw.set_linear_velocity(id, glm::vec3(0.0f, 2.0f, 0.5f)); break;
+                case 2: pw.apply_impulse(id, glm::vec3(1.0f, 3.0f, 0.0f)); break;
+                case 3: pw.set_sleeping(id, true); break;
+                case 4: pw.set_angular_velocity(id, glm::vec3(0.0f)); break;
+                case 5: pw.set_rotation(id, glm::angleAxis(0.4f, glm::vec3(0.0f, 1.0f, 0.0f))); break;
+                default: pw.remove_body(id); break;
+            }
+        }
+        app.update();
+        std::vector<float>& row = frames.emplace_back();
+        for (const SyncSubject& s : subjects) {
+            const auto* p = w.get<eng::Position>(s.e);
+            const auto* r = w.get<eng::Rotation>(s.e);
+            const auto* v = w.get<eng::LinearVelocity>(s.e);
+            const auto* av = w.get<eng::AngularVelocity>(s.e);
+            for (float x : {p ? p->value.x : -1.0f, p ? p->value.y : -1.0f, p ? p->value.z : -1.0f, r ? r->value.w : -1.0f,
+                            r ? r->value.x : -1.0f, r ? r->value.y : -1.0f, r ? r->value.z : -1.0f, v ? v->value.x : -1.0f,
+                            v ? v->value.y : -1.0f, v ? v->value.z : -1.0f, av ? av->value.x : -1.0f,
+                            av ? av->value.y : -1.0f, av ? av->value.z : -1.0f, w.has<eng::Sleeping>(s.e) ? 1.0f : 0.0f})
+                row.push_back(x);
+        }
+    }
+    eng::physics_detail::shortcuts() = were;
+    return frames;
+}
+
+// Only the bodies the step or a setter stirred are copied into their components, not the
+// resting ones: the components come out as a copy of every body leaves them, to the bit.
+TEST(PhysicsSync, StirredBodiesAloneCopyAsEveryBodyWould) {
+    const SyncFrames stirred = run_resting_street(true);
+    const SyncFrames every = run_resting_street(false);
+    ASSERT_EQ(stirred.size(), every.size());
+    std::size_t asleep = 0;
+    for (std::size_t f = 0; f < stirred.size(); ++f) {
+        ASSERT_EQ(stirred[f], every[f]) << "frame " << f;
+        for (std::size_t k = 13; k < stirred[f].size(); k += 14) asleep += stirred[f][k] > 0.0f;
+    }
+    EXPECT_GT(asleep, 1000u) << "the bodies should rest and fall asleep between the changes";
 }
 
 }  // namespace

@@ -2342,6 +2342,73 @@ TEST(Physics, ShortcutsStepBitForBitAsBulletsOwnWay) {
     }
 }
 
+// Capsules walking a street between the fronts of its blocks, each block's two fronts one mesh
+// (unturned, one turned, one scaled), and crates and balls rolling along with them: a block
+// moved in on them part way, one put up, a walker given a new shape, and walkers sent across
+// into the fronts now and then.
+std::vector<StepRecord> street_of_meshes() {
+    PhysicsWorld w;
+    const std::vector<std::uint32_t> fronts_triangles = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+    const std::vector<glm::vec3> fronts_points = {{-4, 0, -2.6f}, {4, 0, -2.6f}, {4, 4, -2.6f}, {-4, 4, -2.6f},
+                                                  {-4, 0, 2.6f},  {4, 0, 2.6f},  {4, 4, 2.6f},  {-4, 4, 2.6f}};
+    auto fronts = Collider::trimesh(fronts_points, fronts_triangles);
+    const std::vector<std::uint32_t> quad = {0, 1, 2, 0, 2, 3};
+    const std::vector<glm::vec3> pavement_points = {{-40, 0, -6}, {40, 0, -6}, {40, 0, 6}, {-40, 0, 6}};
+    auto pavement = Collider::trimesh(pavement_points, quad);
+    EXPECT_TRUE(fronts && pavement);
+    w.add_body(E(1000), body(RigidBody::Static, *pavement, {0, 0, 0}));
+    std::vector<eng::BodyId> blocks;
+    for (int i = 0; i < 5; ++i) {
+        BodyDesc d = body(RigidBody::Static, *fronts, {float(i) * 8.5f - 17.0f, 0.0f, 0.0f});
+        if (i == 3) d.rotation = glm::angleAxis(0.05f, glm::vec3(0, 1, 0));
+        if (i == 4) d.scale = glm::vec3(1.0f, 1.0f, 1.1f);
+        blocks.push_back(w.add_body(E(1001 + std::uint32_t(i)), d));
+    }
+    std::vector<eng::BodyId> movers;
+    for (int i = 0; i < 16; ++i) {
+        const glm::vec3 at(float(i % 8) * 5.0f - 18.0f, 1.0f, i < 8 ? -1.2f : 1.2f);
+        const Collider c = i % 4 == 3 ? Collider::cuboid(0.8f, 0.8f, 0.8f) : i % 4 == 2 ? Collider::sphere(0.4f)
+                                                                             : Collider::capsule(0.3f, 1.0f);
+        BodyDesc d = body(i == 5 ? RigidBody::Kinematic : RigidBody::Dynamic, c, at + glm::vec3(0, 0.1f, 0));
+        if (i % 4 < 2) d.locked_axes = eng::LockedAxes{eng::LockedAxes::RotationX | eng::LockedAxes::RotationZ};
+        movers.push_back(w.add_body(E(1 + std::uint32_t(i)), d));
+    }
+    std::vector<StepRecord> steps;
+    for (int s = 0; s < 480; ++s) {
+        for (std::size_t i = 0; i < movers.size(); ++i) {
+            // Along the street, now and then across it into a block's front.
+            const float across = (s / 60 + int(i)) % 4 == 0 ? (i < 8 ? -1.2f : 1.2f) : 0.0f;
+            const glm::vec3 v = w.linear_velocity(movers[i]);
+            if (i % 4 != 3) w.set_linear_velocity(movers[i], glm::vec3(i % 2 ? 0.9f : -0.7f, i == 5 ? 0.0f : v.y, across));
+        }
+        if (s == 150) w.set_position(blocks[1], glm::vec3(-8.5f, 0.0f, 1.2f));
+        if (s == 250) w.add_body(E(1010), body(RigidBody::Static, *fronts, {4.0f, 0.0f, -0.9f}));
+        if (s == 330) w.set_collider(movers[4], Collider::capsule(0.35f, 0.8f), glm::vec3(1.0f), {});
+        w.step(kStep, kSubsteps);
+        steps.push_back(record(w));
+    }
+    return steps;
+}
+
+// Pairs of a convex body and a mesh that their last pass found clear round it are passed over
+// while the body keeps inside what that pass handed back: the street steps bit for bit as
+// though every pair were dispatched.
+TEST(Physics, ClearMeshPairsPassedOverStepAsEveryPairDispatched) {
+    const std::vector<StepRecord> taken = street_of_meshes();
+    eng::physics_detail::Shortcuts off;
+    off.clear_mesh_pairs = false;
+    const ShortcutsSetTo set(off);
+    const std::vector<StepRecord> every = street_of_meshes();
+    ASSERT_EQ(every.size(), taken.size());
+    for (std::size_t i = 0; i < taken.size(); ++i) ASSERT_TRUE(every[i] == taken[i]) << "step " << i;
+    // The walkers stood on the pavement and met the walls.
+    std::size_t wall_points = 0;
+    for (const StepRecord& r : taken)
+        for (std::size_t k = 0; k + 1 < r.touching.size(); ++k)
+            wall_points += r.touching[k] > 1000 && r.touching[k] <= 1010 && r.touching[k] != 1000;
+    EXPECT_GT(wall_points, 0u);
+}
+
 // What a static body's change does to the count, and what moving bodies never do: the count is
 // all a walker keeping its rays' answers asks of the fixed world.
 TEST(Physics, FixedEpochCountsEveryChangeOfTheStaticBodiesAndNoMotion) {

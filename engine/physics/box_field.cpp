@@ -509,6 +509,7 @@ public:
                             hi.x() <= hi_.x() && hi.y() <= hi_.y() && hi.z() <= hi_.z();
         if (inside && clear_ && manifold_->getNumContacts() == 0) {
             out->setPersistentManifold(manifold_);
+            if (ClearPass* pass = clear_pass(); pass && pass->algorithm == this) hand_over(*pass, convex, mesh, extra);
             return;
         }
         if (!capsule_against_concave(convex, mesh, info, out, manifold_, m_dispatcher))
@@ -532,6 +533,25 @@ private:
         bool found = false;
         void processTriangle(btVector3*, int, int) override { found = true; }
     };
+
+    // A mesh placed unturned has its frame's boxes where the world's are, moved by its place:
+    // a body whose box (its broadphase box holds it) stays inside this one, a centimetre in from
+    // what the test above allows for the floats' roundings so far from the world's middle, is
+    // inside the clear box too.
+    void hand_over(ClearPass& pass, const btCollisionObjectWrapper* convex, const btCollisionObjectWrapper* mesh,
+                   btScalar extra) const {
+        const btTransform& t = mesh->getWorldTransform();
+        if (!(t.getBasis() == btMatrix3x3::getIdentity())) return;
+        constexpr btScalar kRoundings = 0.01f;
+        const btVector3 lo = lo_ + t.getOrigin() + btVector3(extra, extra, extra) + btVector3(kRoundings, kRoundings, kRoundings);
+        const btVector3 hi = hi_ + t.getOrigin() - btVector3(extra, extra, extra) - btVector3(kRoundings, kRoundings, kRoundings);
+        pass.convex = convex->getCollisionObject();
+        pass.clear = true;
+        for (int k = 0; k < 3; ++k) {
+            pass.lo[k] = lo[k];
+            pass.hi[k] = hi[k];
+        }
+    }
 
     const btConcaveShape* shape_ = nullptr;
     btVector3 lo_{0, 0, 0}, hi_{0, 0, 0};  // in the mesh's frame
@@ -870,6 +890,11 @@ void BoxFieldCollisions::install(btCollisionConfiguration& config, btCollisionDi
         there.room = back.room = room;
         take_pair(config, dispatcher, COMPOUND_SHAPE_PROXYTYPE, other, there, back);
     }
+}
+
+ClearPass*& clear_pass() {
+    thread_local ClearPass* pass = nullptr;
+    return pass;
 }
 
 Shortcuts& shortcuts() {

@@ -7,6 +7,19 @@
 
 namespace eng::physics_detail {
 
+// What a convex body's pass with a mesh hands the dispatch that called it, when the pass found
+// the mesh clear round the body and the pair without points: a box in the world (for a mesh
+// placed unturned) that the body's broadphase box may not leave while the pair's next passes
+// would find the same and do nothing.
+struct ClearPass {
+    const void* algorithm = nullptr;  // the pair's: only its own pass answers
+    const btCollisionObject* convex = nullptr;
+    bool clear = false;
+    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+};
+// The pass the dispatch has under way on this thread, or none.
+ClearPass*& clear_pass();
+
 // Lives as long as the dispatcher it is installed in; fields that are not ours keep Bullet's path.
 class BoxFieldCollisions {
 public:

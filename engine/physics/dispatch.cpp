@@ -8,6 +8,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "shortcuts.h"
 #include "world_internal.h"
 
 namespace eng::physics_detail {
@@ -18,7 +19,38 @@ void AwakeDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* cache, c
     const std::vector<std::uint32_t>& awake = pairs_.awake_pairs(*moving);
     btBroadphasePair* all = pairs_.getOverlappingPairArrayPtr();
     assert(dispatched_all(awake));
-    for (std::uint32_t i : awake) getNearCallback()(all[i], *this, info);
+    if (!fixed_epoch || !shortcuts().clear_mesh_pairs) {
+        for (std::uint32_t i : awake) getNearCallback()(all[i], *this, info);
+        return;
+    }
+    // A walker beside a building's or a road's mesh meets a dozen of them every substep, nearly
+    // all clear round it: those are passed over here without a look at the mesh or the pair.
+    std::vector<IndexedPairCache::ClearRecord>& records = pairs_.clear_records();
+    ClearPass pass;
+    for (std::uint32_t i : awake) {
+        btBroadphasePair& pair = all[i];
+        IndexedPairCache::ClearRecord& r = records[i];
+        if (r.algorithm && r.algorithm == pair.m_algorithm && r.epoch == *fixed_epoch) {
+            const btBroadphaseProxy* p = r.second ? pair.m_pProxy1 : pair.m_pProxy0;
+            const btVector3 &lo = p->m_aabbMin, &hi = p->m_aabbMax;
+            if (lo.x() >= r.lo[0] && lo.y() >= r.lo[1] && lo.z() >= r.lo[2] && hi.x() <= r.hi[0] && hi.y() <= r.hi[1] &&
+                hi.z() <= r.hi[2])
+                continue;
+        }
+        pass = ClearPass{pair.m_algorithm};
+        clear_pass() = &pass;
+        getNearCallback()(pair, *this, info);
+        clear_pass() = nullptr;
+        r.algorithm = nullptr;
+        if (!pass.clear || pass.algorithm != pair.m_algorithm) continue;
+        r.algorithm = pass.algorithm;
+        r.epoch = *fixed_epoch;
+        r.second = pass.convex == pair.m_pProxy1->m_clientObject;
+        for (int k = 0; k < 3; ++k) {
+            r.lo[k] = pass.lo[k];
+            r.hi[k] = pass.hi[k];
+        }
+    }
 }
 
 bool AwakeDispatcher::dispatched_all(const std::vector<std::uint32_t>& awake) {

@@ -96,6 +96,13 @@ bool IndexedPairCache::erase(std::vector<std::uint32_t>& list, std::uint32_t at)
 
 void IndexedPairCache::added(std::uint32_t at, const btBroadphasePair& pair) {
     ++changes_;
+    if (clear_.size() <= at) {
+        // Room for a town's pairs and more, so that pairs coming in play take no memory.
+        constexpr std::size_t kClearRoom = 8192;
+        if (clear_.capacity() < kClearRoom) clear_.reserve(kClearRoom);
+        clear_.resize(std::size_t(at) + 1);
+    }
+    clear_[at] = ClearRecord{};
     Body* a = body_of(pair.m_pProxy0);
     Body* b = body_of(pair.m_pProxy1);
     if (!a || !b) {
@@ -110,6 +117,7 @@ void IndexedPairCache::added(std::uint32_t at, const btBroadphasePair& pair) {
 
 void IndexedPairCache::forget(std::uint32_t at, const btBroadphasePair& pair) {
     ++changes_;
+    if (at < clear_.size()) clear_[at] = ClearRecord{};
     Body* a = body_of(pair.m_pProxy0);
     Body* b = body_of(pair.m_pProxy1);
     const bool in_a = a && erase(a->pairs, at), in_b = b && erase(b->pairs, at);
@@ -118,6 +126,10 @@ void IndexedPairCache::forget(std::uint32_t at, const btBroadphasePair& pair) {
 
 void IndexedPairCache::renumber(std::uint32_t from, std::uint32_t to, const btBroadphasePair& pair) {
     ++changes_;
+    if (from < clear_.size() && to < clear_.size()) {
+        clear_[to] = clear_[from];
+        clear_[from] = ClearRecord{};
+    }
     Body* a = body_of(pair.m_pProxy0);
     Body* b = body_of(pair.m_pProxy1);
     const bool in_a = a && replace(a->pairs, from, to), in_b = b && replace(b->pairs, from, to);

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "body_state.h"
+#include "shortcuts.h"
 #include "engine/log.h"
 #include "engine/physics.h"
 
@@ -667,10 +668,45 @@ void step_physics(World& w) {
 // After the step's own writes, so they count as the step's and not as game code's.
 void record_step_tick(World& w) { w.resource_mut<PhysicsStepTick>()->tick = w.change_tick(); }
 
+// Where a reader of the stirred bodies stands (see body_state.h), and the entities it looks at.
+struct StirredCursor {
+    std::uint64_t world = 0, steps = 0;
+    bool read = false;
+    std::vector<Entity> visit;
+
+    // Whether the world's stirred bodies hold every change since this reader last looked; from
+    // here on it has looked.
+    bool holds(const StirredBodies& s) {
+        const bool ok = read && s.world == world && (s.steps == steps || s.steps == steps + 1);
+        world = s.world;
+        steps = s.steps;
+        read = true;
+        return ok;
+    }
+};
+
+// The stirred bodies' owners, and the entities that came into a reader's queries since it last
+// ran (a body, or a component its query needs, added): until now it never looked at them.
+template <typename... Came>
+void gather_visits(const StirredBodies& s, std::vector<Entity>& out, Came&... came) {
+    // Room for a town's awake bodies and more, taken once, not as a busier street comes in play.
+    constexpr std::size_t kVisitRoom = 1024;
+    if (out.capacity() < kVisitRoom) out.reserve(kVisitRoom);
+    out.clear();
+    out.insert(out.end(), s.before.begin(), s.before.end());
+    out.insert(out.end(), s.now.begin(), s.now.end());
+    (came.each([&](Entity e) { out.push_back(e); }), ...);
+}
+
+// Only a body the step or a setter stirred can stand elsewhere than its components say: those
+// are visited, not the town's hundreds of resting props and parked cars with them.
 void write_body_state(Res<PhysicsWorld> world,
-                      Query<Mut<BodyLink>, Mut<Position>, Mut<Rotation>, Mut<LinearVelocity>, Mut<AngularVelocity>> bodies) {
+                      Query<Mut<BodyLink>, Mut<Position>, Mut<Rotation>, Mut<LinearVelocity>, Mut<AngularVelocity>> bodies,
+                      Query<Entity, Added<BodyLink>, With<LinearVelocity>> linked, Query<Entity, Added<Position>, With<BodyLink>> placed,
+                      Query<Entity, Added<Rotation>, With<BodyLink>> turned, Query<Entity, Added<LinearVelocity>, With<BodyLink>> sped,
+                      Query<Entity, Added<AngularVelocity>, With<BodyLink>> spun, Local<StirredCursor> cursor) {
     const PhysicsWorld& pw = *world;
-    bodies.each([&](Mut<BodyLink> link, Mut<Position> p, Mut<Rotation> r, Mut<LinearVelocity> v, Mut<AngularVelocity> av) {
+    const auto write = [&](Mut<BodyLink> link, Mut<Position> p, Mut<Rotation> r, Mut<LinearVelocity> v, Mut<AngularVelocity> av) {
         if (link->applied.kind == RigidBody::Static) return;
         // Looked up once, its pose worked out once, for all four.
         const BodyState state = body_state(pw, link->id);
@@ -688,9 +724,16 @@ void write_body_state(Res<PhysicsWorld> world,
         }
         if (v->value != lin) v.write().value = lin;
         if (av->value != ang) av.write().value = ang;
-    });
+    };
+    const StirredBodies stirred = stirred_bodies(pw);
+    if (!physics_detail::shortcuts().stirred_bodies || !cursor->holds(stirred)) {
+        bodies.each(write);
+        return;
+    }
+    gather_visits(stirred, cursor->visit, linked, placed, turned, sped, spun);
+    for (Entity e : cursor->visit)
+        if (auto body = bodies.get(e)) std::apply(write, *body);
 }
-
 void write_contacts(Res<PhysicsWorld> world, MessageWriter<CollisionStarted> started, MessageWriter<CollisionEnded> ended,
                     Query<Entity, Mut<CollidingEntities>> colliding) {
     for (const CollisionEvent& c : world->collisions_started()) started.write(CollisionStarted{c.first, c.second});
@@ -704,8 +747,17 @@ void write_contacts(Res<PhysicsWorld> world, MessageWriter<CollisionStarted> sta
 
 // Moving bodies carry velocities; the thousands of static ones never sleep, and only a marker
 // game code gave one is taken off, so those without velocities are walked only with a marker.
+// Neither is walked while no body fell asleep or woke, none was made, rebuilt, taken away or put
+// to sleep, and no entity came into either walk since the last pass.
 void mark_sleeping(Res<PhysicsWorld> world, Query<Entity, Mut<BodyLink>, With<LinearVelocity>> moving,
-                   Query<Entity, Mut<BodyLink>, With<Sleeping>, Without<LinearVelocity>> marked, Commands commands) {
+                   Query<Entity, Mut<BodyLink>, With<Sleeping>, Without<LinearVelocity>> marked, Commands commands,
+                   Query<Entity, Added<BodyLink>> linked, Query<Entity, Added<LinearVelocity>, With<BodyLink>> sped,
+                   Query<Entity, Added<Sleeping>, With<BodyLink>> slept,
+                   Local<std::optional<std::pair<std::uint64_t, std::uint64_t>>> seen) {
+    const std::pair<std::uint64_t, std::uint64_t> now = sleep_changes(*world);
+    const bool same = physics_detail::shortcuts().stirred_bodies && *seen == now && !any(linked) && !any(sped) && !any(slept);
+    *seen = now;
+    if (same) return;
     const auto mark = [&](Entity e, Mut<BodyLink> link) {
         if (link->applied.kind == RigidBody::Static && !link->asleep) return;
         const bool asleep = world->is_sleeping(link->id);

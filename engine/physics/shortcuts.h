@@ -24,6 +24,12 @@ struct Shortcuts {
     // A solid ray's start is tested against a compound's parts round it alone, not by a
     // compound algorithm made for all of its parts.
     bool probe_parts = true;
+    // The copy of bodies into their components looks at the bodies the step or a setter
+    // stirred, not at every body, and the sleep markers are walked only after a change to sleep.
+    bool stirred_bodies = true;
+    // A convex body's pair with a mesh that its last pass found clear round it, without points,
+    // is not dispatched while the body's box stays inside what that pass handed back.
+    bool clear_mesh_pairs = true;
 };
 
 Shortcuts& shortcuts();

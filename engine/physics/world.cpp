@@ -36,6 +36,10 @@ bool usable(const Body* b, glm::vec3 v, const char* what) {
 }  // namespace
 
 PhysicsWorld::Impl::Impl() {
+    // Room for a town's awake bodies and more, so that noting them takes no memory in play.
+    constexpr std::size_t kStirredRoom = 1024;
+    stirred_now.reserve(kStirredRoom);
+    stirred_before.reserve(kStirredRoom);
     install_callbacks();
     box_field.install(config, dispatcher);
     // Bullet tidies a hundredth of the resting set's tree every substep after any body comes to
@@ -50,6 +54,7 @@ PhysicsWorld::Impl::Impl() {
     // one that falls asleep is inside its own); whatever moves one of them makes it again.
     world.setForceUpdateAllAabbs(false);
     dispatcher.moving = &world.moving;
+    dispatcher.fixed_epoch = &fixed_epoch;
     world.islands->pairs = &pairs;
 }
 
@@ -61,6 +66,8 @@ PhysicsWorld::Impl::~Impl() {
 }
 
 void PhysicsWorld::Impl::leave_world(Body& b) {
+    stir(b);
+    ++sleep_changes;
     touch_mover(b);
     if (!b.in_world) return;
     fixed_changed(b);
@@ -69,6 +76,8 @@ void PhysicsWorld::Impl::leave_world(Body& b) {
 }
 
 void PhysicsWorld::Impl::enter_world(Body& b) {
+    stir(b);
+    ++sleep_changes;
     touch_mover(b);
     if (b.in_world || b.disabled) return;
     // Room for the pairs a moving body meets as it goes, taken as it comes and not in play.
@@ -130,6 +139,8 @@ bool PhysicsWorld::Impl::listed_all() const {
 }
 
 void PhysicsWorld::Impl::rebuild(Body& b, const btTransform& origin) {
+    stir(b);
+    ++sleep_changes;
     const bool was_in = b.in_world;
     leave_world(b);
     // The old shapes live until the new ones are made, so the box cache still holds their sizes.
@@ -223,6 +234,7 @@ bool PhysicsWorld::Impl::set_velocity(BodyId id, void (btRigidBody::*set)(const 
         return false;
     }
     if (b->kind == RigidBody::Static) return true;
+    stir(*b);
     (b->rb.get()->*set)(to_bt(v));
     if (v != glm::vec3(0.0f)) wake(*b);
     return true;
@@ -342,6 +354,8 @@ BodyId PhysicsWorld::add_body(Entity owner, const BodyDesc& d) {
         b.rb->setAngularVelocity(to_bt(d.angular_velocity));
     }
     if (d.sleeping && b.kind == RigidBody::Dynamic) b.rb->setActivationState(ISLAND_SLEEPING);
+    b.was_asleep = b.kind == RigidBody::Dynamic && b.rb->getActivationState() == ISLAND_SLEEPING;
+    ++w.sleep_changes;
     return BodyId{slot, gen};
 }
 
@@ -350,6 +364,8 @@ void PhysicsWorld::remove_body(BodyId id) {
     Body* b = w.get(id);
     if (!b) return;
     for (std::uint32_t j : std::vector<std::uint32_t>(b->joints)) remove_joint(JointId{j, w.joints[j].generation});
+    w.stir(*b);
+    ++w.sleep_changes;
     w.leave_world(*b);
     w.by_owner.erase(b->owner);
     b->offset_shape.reset();  // the Bullet body stays for the slot's next one (add_body)
@@ -614,7 +630,10 @@ void PhysicsWorld::set_disabled(BodyId id, bool disabled) {
 
 void PhysicsWorld::set_sleeping(BodyId id, bool sleeping) {
     Body* b = impl_->get(id);
-    if (!b || b->kind != RigidBody::Dynamic) return;
+    if (!b) return;
+    impl_->stir(*b);  // a static body's marker is taken off again after the step
+    ++impl_->sleep_changes;
+    if (b->kind != RigidBody::Dynamic) return;
     if (sleeping) {
         b->rb->setLinearVelocity(btVector3(0, 0, 0));
         b->rb->setAngularVelocity(btVector3(0, 0, 0));
@@ -622,6 +641,16 @@ void PhysicsWorld::set_sleeping(BodyId id, bool sleeping) {
     } else {
         b->rb->activate(true);
     }
+}
+
+StirredBodies stirred_bodies(const PhysicsWorld& world) {
+    const PhysicsWorld::Impl& w = impl_of(world);
+    return StirredBodies{w.stirred_before, w.stirred_now, w.serial, w.steps_done};
+}
+
+std::pair<std::uint64_t, std::uint64_t> sleep_changes(const PhysicsWorld& world) {
+    const PhysicsWorld::Impl& w = impl_of(world);
+    return {w.serial, w.sleep_changes};
 }
 
 BodyState body_state(const PhysicsWorld& world, BodyId id) {
@@ -747,6 +776,9 @@ void PhysicsWorld::step(float dt, int substeps) {
             Body* b = w.movers[i];
             if (!b->in_world) continue;
             btRigidBody& rb = *b->rb;
+            // Whatever the substep may move or put to sleep is awake as it starts, or is woken in
+            // it and still awake as the step ends.
+            if (b->kind == RigidBody::Kinematic || rb.isActive()) w.stir(*b);
             if (b->kind == RigidBody::Kinematic) {
                 // Moved by its velocity; Bullet derives the contact velocity from the move.
                 btTransform next;
@@ -793,6 +825,12 @@ void PhysicsWorld::step(float dt, int substeps) {
         if (moving || s + 1 == n) w.gather_contacts(s, n);
     }
     for (Body* b : w.movers) {
+        if (b->in_world && b->rb->isActive()) w.stir(*b);
+        const bool asleep = b->kind == RigidBody::Dynamic && b->rb->getActivationState() == ISLAND_SLEEPING;
+        if (asleep != b->was_asleep) {
+            b->was_asleep = asleep;
+            ++w.sleep_changes;
+        }
         if (b->has_forces) {
             b->force = b->torque = b->linear_accel = b->angular_accel = glm::vec3(0.0f);
             b->point_forces.clear();
@@ -813,6 +851,10 @@ void PhysicsWorld::step(float dt, int substeps) {
         b->rb->setAngularVelocity(btVector3(0, 0, 0));
     }
     w.finish_contacts();
+    // A new round: what the step and the setters before it stirred is kept through the next one.
+    std::swap(w.stirred_before, w.stirred_now);
+    w.stirred_now.clear();
+    ++w.steps_done;
 }
 
 }  // namespace eng

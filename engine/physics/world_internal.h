@@ -72,6 +72,8 @@ struct Body {
     bool sensor = false, disabled = false, in_world = false;
     bool skip_static = false;  // pairs with no static body but sensors
     bool listed = false;       // among `movers` when they were last made
+    std::uint64_t stirred_in = ~std::uint64_t(0);  // the world's `steps_done` when last noted stirred
+    bool was_asleep = false;  // as the last step left it
     float box_padding = 0.0f;  // m round its broadphase box whenever the box is made again
 
     // For the next step.
@@ -181,6 +183,18 @@ public:
     // The pairs of two bodies that are not static, in the array's order.
     const std::vector<std::uint32_t>& moving_pairs();
 
+    // A pair whose pass found a mesh clear round its convex body (see ClearPass), by its place in
+    // the pair array: held while the pair keeps its algorithm, no static body changed (`epoch`,
+    // the world's fixed epoch) and the convex body's broadphase box stays inside `lo`-`hi`.
+    // Cache: follows every pair added, removed or moved into a hole, as the bodies' lists do.
+    struct ClearRecord {
+        const void* algorithm = nullptr;  // none: nothing held
+        std::uint64_t epoch = 0;
+        float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+        bool second = false;  // the convex body is the pair's second
+    };
+    std::vector<ClearRecord>& clear_records() { return clear_; }
+
 private:
     static Body* body_of(const btBroadphaseProxy* p);
     void collect_awake_pairs(std::vector<std::uint32_t>& out) const;
@@ -195,6 +209,7 @@ private:
     void forget(std::uint32_t at, const btBroadphasePair& pair);
     void renumber(std::uint32_t from, std::uint32_t to, const btBroadphasePair& pair);
     std::vector<std::uint32_t> moving_pairs_;
+    std::vector<ClearRecord> clear_;
     std::vector<std::uint32_t> scratch_;
     bool indexed_ = true;
     std::uint64_t changes_ = 0;
@@ -235,6 +250,8 @@ public:
 
     // Every object in the world that is not static; only these can be awake.
     const std::vector<btRigidBody*>* moving = nullptr;
+    // The world's count of changes to its static bodies (see fixed_epoch.h).
+    const std::uint64_t* fixed_epoch = nullptr;
     void dispatchAllCollisionPairs(btOverlappingPairCache* cache, const btDispatcherInfo& info, btDispatcher* d) override;
 
 private:
@@ -644,6 +661,21 @@ struct PhysicsWorld::Impl {
     void log_fixed_change(const btCollisionObject& object);
     void log_fixed_settled();
     bool fixed_world_held(std::uint64_t since, const KeptRegion& kept) const;
+    // The owners of the bodies whose pose, velocities or sleep may have changed (see body_state.h):
+    // `stirred_now` since the last step ended, and through the step under way; `stirred_before`
+    // through the last one. Every setter that reaches a body, and the step for each body awake in
+    // it, notes it once a round.
+    std::vector<Entity> stirred_now, stirred_before;
+    std::uint64_t steps_done = 0;
+    const std::uint64_t serial = next_fixed_epoch();  // tells this world from one made in its place
+    // Counts every change to which bodies sleep, and to anything that can make a body's marker
+    // disagree with it (a body made, rebuilt, taken away, put to sleep or woken).
+    std::uint64_t sleep_changes = 0;
+    void stir(Body& b) {
+        if (b.stirred_in == steps_done) return;
+        b.stirred_in = steps_done;
+        stirred_now.push_back(b.owner);
+    }
     std::vector<Joint> joints;
     std::vector<std::uint32_t> free_joints;
 
@@ -704,7 +736,10 @@ struct PhysicsWorld::Impl {
     // The sweep's size; whether a substep sweeps is decided in `step`, which knows its length.
     void apply_ccd(Body& b);
     void wake(Body& b) {
-        if (b.kind == RigidBody::Dynamic) b.rb->activate(true);
+        stir(b);
+        if (b.kind != RigidBody::Dynamic) return;
+        if (b.rb->getActivationState() == ISLAND_SLEEPING) ++sleep_changes;
+        b.rb->activate(true);
     }
     // A static body takes any finite velocity and keeps standing still.
     bool set_velocity(BodyId id, void (btRigidBody::*set)(const btVector3&), glm::vec3 v, const char* what);
