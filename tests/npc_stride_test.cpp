@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -273,6 +275,27 @@ bool stands_in_something(const eng::PhysicsWorld& pw, Entity e, glm::vec3 centre
     return !hits.empty();
 }
 
+// Each of `rays` answered in `hits` as the world answers it cast alone, to the bit.
+namespace {
+
+void expect_answers_as_alone(const eng::PhysicsWorld& pw, const eng::QueryFilter& filter, std::span<const eng::Ray> rays,
+                             std::span<const std::optional<eng::RayHit>> hits) {
+    ASSERT_EQ(hits.size(), rays.size());
+    for (std::size_t i = 0; i < rays.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::optional<eng::RayHit> alone =
+            pw.raycast(rays[i].origin, rays[i].direction, rays[i].max_distance, filter, true);
+        ASSERT_EQ(hits[i].has_value(), alone.has_value());
+        if (!alone) continue;
+        EXPECT_EQ(hits[i]->entity, alone->entity);
+        EXPECT_EQ(hits[i]->distance, alone->distance);
+        EXPECT_EQ(hits[i]->point, alone->point);
+        EXPECT_EQ(hits[i]->normal, alone->normal);
+    }
+}
+
+}  // namespace
+
 TEST(PedestrianStride, ABatchedRayHitsWhatItWouldHitAlone) {
     StrideWorld app;
     app.floor();
@@ -308,21 +331,11 @@ TEST(PedestrianStride, ABatchedRayHitsWhatItWouldHitAlone) {
     const eng::QueryFilter filter{~(4u | 8u), {}};
     npc::NeighbourhoodRays batched;
     // Backwards, so the batches are not simply the order given.
-    for (auto it = cases.rbegin(); it != cases.rend(); ++it) batched.rays.push_back(it->ray);
+    std::vector<eng::Ray> rays;
+    for (auto it = cases.rbegin(); it != cases.rend(); ++it) rays.push_back(it->ray);
+    batched.rays = rays;
     npc::cast_by_neighbourhood(pw, filter, {}, batched);
-    ASSERT_EQ(batched.hits.size(), cases.size());
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        const Case& c = cases[cases.size() - 1 - i];
-        SCOPED_TRACE(c.name);
-        const std::optional<eng::RayHit> alone = pw.raycast(c.ray.origin, c.ray.direction, c.ray.max_distance, filter, true);
-        const std::optional<eng::RayHit>& hit = batched.hits[i];
-        ASSERT_EQ(hit.has_value(), alone.has_value());
-        if (!alone) continue;
-        EXPECT_EQ(hit->entity, alone->entity);
-        EXPECT_EQ(hit->distance, alone->distance);
-        EXPECT_EQ(hit->point, alone->point);
-        EXPECT_EQ(hit->normal, alone->normal);
-    }
+    expect_answers_as_alone(pw, filter, rays, batched.hits);
     // The cases say what they claim.
     EXPECT_FALSE(batched.hits[cases.size() - 1 - 3].has_value()) << "past the ledge";
     EXPECT_NEAR(batched.hits[cases.size() - 1 - 5]->point.y, 0.0f, 0.01f) << "under the bridge it finds the floor";
@@ -377,17 +390,7 @@ TEST(PedestrianStride, RaysAmongTheKeptWorldAnswerAsFreshOnesWhateverCameOrWent)
         pw.moving_bodies(movers);
         kept.rays = rays;
         npc::cast_by_neighbourhood(pw, filter, movers, kept);
-        for (std::size_t i = 0; i < rays.size(); ++i) {
-            SCOPED_TRACE(i);
-            const std::optional<eng::RayHit> alone =
-                pw.raycast(rays[i].origin, rays[i].direction, rays[i].max_distance, filter, true);
-            ASSERT_EQ(kept.hits[i].has_value(), alone.has_value());
-            if (!alone) continue;
-            EXPECT_EQ(kept.hits[i]->entity, alone->entity);
-            EXPECT_EQ(kept.hits[i]->distance, alone->distance);
-            EXPECT_EQ(kept.hits[i]->point, alone->point);
-            EXPECT_EQ(kept.hits[i]->normal, alone->normal);
-        }
+        expect_answers_as_alone(pw, filter, rays, kept.hits);
     };
     check("the floor alone");
     const std::uint64_t first = kept.kept_rays;
@@ -440,17 +443,7 @@ TEST(PedestrianStride, AKeptWorldIsGatheredAgainOnlyWhenAChangeReachesIt) {
         SCOPED_TRACE(when);
         kept.rays = rays;
         npc::cast_by_neighbourhood(pw, filter, {}, kept);
-        for (std::size_t i = 0; i < rays.size(); ++i) {
-            SCOPED_TRACE(i);
-            const std::optional<eng::RayHit> alone =
-                pw.raycast(rays[i].origin, rays[i].direction, rays[i].max_distance, filter, true);
-            ASSERT_EQ(kept.hits[i].has_value(), alone.has_value());
-            if (!alone) continue;
-            EXPECT_EQ(kept.hits[i]->entity, alone->entity);
-            EXPECT_EQ(kept.hits[i]->distance, alone->distance);
-            EXPECT_EQ(kept.hits[i]->point, alone->point);
-            EXPECT_EQ(kept.hits[i]->normal, alone->normal);
-        }
+        expect_answers_as_alone(pw, filter, rays, kept.hits);
     };
     check("the floor alone");
     const std::uint64_t first = kept.gathered;

@@ -55,6 +55,17 @@ protected:
         return {px[0], px[1], px[2], px[3]};
     }
 
+    // A node placed at (x, y) from its parent's top left, of the size given.
+    static Node absolute(float x, float y, float width, float height) {
+        Node n;
+        n.position_type = PositionType::Absolute;
+        n.left = Val::px(x);
+        n.top = Val::px(y);
+        n.width = Val::px(width);
+        n.height = Val::px(height);
+        return n;
+    }
+
     static constexpr int w = 200, h = 150;
     GLuint fbo_ = 0, color_ = 0;
 };
@@ -317,15 +328,6 @@ TEST_F(UiPaintGl, ShapesDrawnInFewCallsGiveTheFrameThatDrawingThemOneByOneGives)
     auto glass = std::make_shared<UiMaterial>(UiMaterial{
         "glass", "vec4 ui_material(UiMaterialInput m) { return vec4(m.uv, u_params[0].x, 0.6); }",
         {glm::vec4(0.5f, 0, 0, 0)}, {}});
-    const auto absolute = [](float x, float y, float width, float height) {
-        Node n;
-        n.position_type = PositionType::Absolute;
-        n.left = Val::px(x);
-        n.top = Val::px(y);
-        n.width = Val::px(width);
-        n.height = Val::px(height);
-        return n;
-    };
     for (int i = 0; i < 6; ++i) {
         Node panel = absolute(8.0f + float(i % 3) * 64.0f, 8.0f + float(i / 3) * 60.0f, 56.0f, 50.0f);
         panel.border = UiRect::all(Val::px(2));
@@ -383,12 +385,7 @@ TEST_F(UiPaintGl, WhatAClipOrAnOpaqueMiddleHidesIsLeftUnshadedAndTheFrameStaysTh
     const eng::Entity bg = world.spawn(
         screen, BackgroundGradient{{LinearGradient{1.5f, {ColorStop{{1, 0.5f, 0, 1}}, ColorStop{{0, 0.3f, 1, 1}}}}}});
     const auto absolute = [](float x, float y, float width, float height) {
-        Node n;
-        n.position_type = PositionType::Absolute;
-        n.left = Val::px(x);
-        n.top = Val::px(y);
-        n.width = Val::px(width);
-        n.height = Val::px(height);
+        Node n = UiPaintGl::absolute(x, y, width, height);
         n.border = UiRect::all(Val::px(2));
         return n;
     };
@@ -510,15 +507,6 @@ TEST_F(UiPaintGl, OnlyTheShapesThatChangedAreMadeAndSentAgainAndTheFrameIsAFresh
     test::HeadlessApp app;
     add_ui(app);
     eng::World& world = app.world();
-    const auto absolute = [](float x, float y, float width, float height) {
-        Node n;
-        n.position_type = PositionType::Absolute;
-        n.left = Val::px(x);
-        n.top = Val::px(y);
-        n.width = Val::px(width);
-        n.height = Val::px(height);
-        return n;
-    };
     Node panel = absolute(10, 10, 120, 60);
     panel.border = UiRect::all(Val::px(2));
     const eng::Entity p = world.spawn(panel, BackgroundColor{{0.1f, 0.2f, 0.6f, 0.9f}},

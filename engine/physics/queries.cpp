@@ -840,6 +840,52 @@ struct MeshRay : btTriangleRaycastCallback {
     }
 };
 
+// The leaves of a mesh's tree that a line from `source` to `target` (in the mesh's frame) meets,
+// in the tree's order, as the tree's stackless walk meets them: each leaf's box in the tree's
+// steps against the line's, then the line through it. With `grown`, the line carries a box
+// (lo, hi) and every box is grown by it, as a sweep's walk grows them.
+template <typename Visit>
+void walk_leaves_on_line(const KeptRegion& kept, const KeptRegion::Mesh& mesh, const btQuantizedBvh& tree,
+                         const btVector3& source, const btVector3& target, const btVector3* grown, Visit&& visit) {
+    btVector3 direction = target - source;
+    direction.normalize();
+    const btScalar lambda_max = direction.dot(target - source);
+    for (int k = 0; k < 3; ++k) direction[k] = direction[k] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / direction[k];
+    const unsigned int signs[3] = {direction[0] < 0.0, direction[1] < 0.0, direction[2] < 0.0};
+    btVector3 box_lo = source, box_hi = source;
+    box_lo.setMin(target);
+    box_hi.setMax(target);
+    if (grown) {
+        box_lo += grown[0];
+        box_hi += grown[1];
+    }
+    unsigned short lo[3], hi[3];
+    tree.quantizeWithClamp(lo, box_lo, 0);
+    tree.quantizeWithClamp(hi, box_hi, 1);
+    const std::uint32_t runs = (mesh.leaves + KeptRegion::kRun - 1) / KeptRegion::kRun;
+    for (std::uint32_t r = 0; r < runs; ++r) {
+        const KeptRegion::Run& run = kept.runs[mesh.first_run + r];
+        if (!testQuantizedAabbAgainstQuantizedAabb(lo, hi, run.lo, run.hi)) continue;
+        const std::uint32_t first = mesh.first_leaf + r * KeptRegion::kRun;
+        const std::uint32_t last = mesh.first_leaf + std::min(mesh.leaves, (r + 1) * KeptRegion::kRun);
+        for (std::uint32_t i = first; i < last; ++i) {
+            const KeptRegion::Leaf& leaf = kept.leaves[i];
+            if (!testQuantizedAabbAgainstQuantizedAabb(lo, hi, leaf.lo, leaf.hi)) continue;
+            btVector3 bounds[2] = {tree.unQuantize(leaf.lo), tree.unQuantize(leaf.hi)};
+            if (grown) {
+                bounds[0] -= grown[1];
+                bounds[1] -= grown[0];
+            }
+            btScalar param = 1.0;
+            if (!btRayAabb2(source, direction, signs, bounds, param, 0.0f, lambda_max)) continue;
+            btVector3 corners[3] = {btVector3(leaf.corners[0], leaf.corners[1], leaf.corners[2]),
+                                    btVector3(leaf.corners[3], leaf.corners[4], leaf.corners[5]),
+                                    btVector3(leaf.corners[6], leaf.corners[7], leaf.corners[8])};
+            visit(corners, leaf);
+        }
+    }
+}
+
 // The ray Bullet casts against a mesh, walking its tree from the root without a stack: a leaf
 // is met when its box, in the tree's steps, meets the ray's and the ray passes through it, and
 // so here, but among the region's leaves alone, in the tree's order. An inner node's box holds
@@ -858,35 +904,8 @@ void ray_among_leaves(const KeptRegion& kept, const KeptRegion::Mesh& mesh, cons
     const btVector3 source = to_local * from, target = to_local * to;
     MeshRay ray(source, target, cb, object, pose);
     ray.m_hitFraction = cb.m_closestHitFraction;
-    btVector3 direction = target - source;
-    direction.normalize();
-    const btScalar lambda_max = direction.dot(target - source);
-    for (int k = 0; k < 3; ++k) direction[k] = direction[k] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / direction[k];
-    const unsigned int signs[3] = {direction[0] < 0.0, direction[1] < 0.0, direction[2] < 0.0};
-    btVector3 box_lo = source, box_hi = source;
-    box_lo.setMin(target);
-    box_hi.setMax(target);
-    unsigned short lo[3], hi[3];
-    tree.quantizeWithClamp(lo, box_lo, 0);
-    tree.quantizeWithClamp(hi, box_hi, 1);
-    const std::uint32_t runs = (mesh.leaves + KeptRegion::kRun - 1) / KeptRegion::kRun;
-    for (std::uint32_t r = 0; r < runs; ++r) {
-        const KeptRegion::Run& run = kept.runs[mesh.first_run + r];
-        if (!testQuantizedAabbAgainstQuantizedAabb(lo, hi, run.lo, run.hi)) continue;
-        const std::uint32_t first = mesh.first_leaf + r * KeptRegion::kRun;
-        const std::uint32_t last = mesh.first_leaf + std::min(mesh.leaves, (r + 1) * KeptRegion::kRun);
-        for (std::uint32_t i = first; i < last; ++i) {
-            const KeptRegion::Leaf& leaf = kept.leaves[i];
-            if (!testQuantizedAabbAgainstQuantizedAabb(lo, hi, leaf.lo, leaf.hi)) continue;
-            const btVector3 bounds[2] = {tree.unQuantize(leaf.lo), tree.unQuantize(leaf.hi)};
-            btScalar param = 1.0;
-            if (!btRayAabb2(source, direction, signs, bounds, param, 0.0f, lambda_max)) continue;
-            btVector3 corners[3] = {btVector3(leaf.corners[0], leaf.corners[1], leaf.corners[2]),
-                                    btVector3(leaf.corners[3], leaf.corners[4], leaf.corners[5]),
-                                    btVector3(leaf.corners[6], leaf.corners[7], leaf.corners[8])};
-            ray.processTriangle(corners, leaf.part, leaf.triangle);
-        }
-    }
+    walk_leaves_on_line(kept, mesh, tree, source, target, nullptr,
+                        [&](btVector3* corners, const KeptRegion::Leaf& leaf) { ray.processTriangle(corners, leaf.part, leaf.triangle); });
 }
 
 // As Bullet's sweep against a mesh reports a triangle's hit to the sweep's callback.
@@ -922,41 +941,10 @@ void sweep_among_leaves(const KeptRegion& kept, const KeptRegion::Mesh& mesh, co
     MeshSweep sweep(cast, from, to, cb, object, pose, shape.getMargin());
     sweep.m_hitFraction = cb.m_closestHitFraction;
     sweep.m_allowedPenetration = 0.0f;
-    btVector3 shape_lo, shape_hi;
-    cast.getAabb(turn, shape_lo, shape_hi);
-    btVector3 direction = target - source;
-    direction.normalize();
-    const btScalar lambda_max = direction.dot(target - source);
-    for (int k = 0; k < 3; ++k) direction[k] = direction[k] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / direction[k];
-    const unsigned int signs[3] = {direction[0] < 0.0, direction[1] < 0.0, direction[2] < 0.0};
-    btVector3 box_lo = source, box_hi = source;
-    box_lo.setMin(target);
-    box_hi.setMax(target);
-    box_lo += shape_lo;
-    box_hi += shape_hi;
-    unsigned short lo[3], hi[3];
-    tree.quantizeWithClamp(lo, box_lo, 0);
-    tree.quantizeWithClamp(hi, box_hi, 1);
-    const std::uint32_t runs = (mesh.leaves + KeptRegion::kRun - 1) / KeptRegion::kRun;
-    for (std::uint32_t r = 0; r < runs; ++r) {
-        const KeptRegion::Run& run = kept.runs[mesh.first_run + r];
-        if (!testQuantizedAabbAgainstQuantizedAabb(lo, hi, run.lo, run.hi)) continue;
-        const std::uint32_t first = mesh.first_leaf + r * KeptRegion::kRun;
-        const std::uint32_t last = mesh.first_leaf + std::min(mesh.leaves, (r + 1) * KeptRegion::kRun);
-        for (std::uint32_t i = first; i < last; ++i) {
-            const KeptRegion::Leaf& leaf = kept.leaves[i];
-            if (!testQuantizedAabbAgainstQuantizedAabb(lo, hi, leaf.lo, leaf.hi)) continue;
-            btVector3 bounds[2] = {tree.unQuantize(leaf.lo), tree.unQuantize(leaf.hi)};
-            bounds[0] -= shape_hi;
-            bounds[1] -= shape_lo;
-            btScalar param = 1.0;
-            if (!btRayAabb2(source, direction, signs, bounds, param, 0.0f, lambda_max)) continue;
-            btVector3 corners[3] = {btVector3(leaf.corners[0], leaf.corners[1], leaf.corners[2]),
-                                    btVector3(leaf.corners[3], leaf.corners[4], leaf.corners[5]),
-                                    btVector3(leaf.corners[6], leaf.corners[7], leaf.corners[8])};
-            sweep.processTriangle(corners, leaf.part, leaf.triangle);
-        }
-    }
+    btVector3 grown[2];
+    cast.getAabb(turn, grown[0], grown[1]);
+    walk_leaves_on_line(kept, mesh, tree, source, target, grown,
+                        [&](btVector3* corners, const KeptRegion::Leaf& leaf) { sweep.processTriangle(corners, leaf.part, leaf.triangle); });
 }
 
 // A mesh's triangle as Bullet's walk hands it to a ray: its corners scaled by the mesh's scaling.
