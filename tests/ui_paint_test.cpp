@@ -557,8 +557,13 @@ TEST_F(UiPaintGl, OnlyTheShapesThatChangedAreMadeAndSentAgainAndTheFrameIsAFresh
     world.get_mut<Text>(label)->text = "score 250";
     frame("a new node and a changed label");
     EXPECT_EQ(painter->shapes_made(), 2u);
+    const std::size_t held = painter->shapes_held();
     world.despawn(coin);
     frame("a coin gone");
     EXPECT_EQ(painter->shapes_made(), 0u);
+    EXPECT_EQ(painter->shapes_held(), held) << "a node left out just now keeps its room for a while";
+    const std::vector<UiShape> still = collect_shapes(world);
+    for (int i = 0; i < 640; ++i) painter->draw(still, atlas, {w, h}, true);
+    EXPECT_LT(painter->shapes_held(), held) << "a node long gone still holds its shapes";
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }

@@ -5,6 +5,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -772,6 +773,7 @@ struct UiPainter::Gl {
         std::uint64_t listed = 0;  // the draw that last listed it
         std::uint32_t next = 0;    // its shapes listed so far in that draw
         std::vector<ShapeMemo> shapes;
+        bool resting = false;  // among `resting`
         void forget_from(std::size_t k) {
             for (; k < shapes.size(); ++k)
                 if (shapes[k].valid || shapes[k].text_owner || shapes[k].material) shapes[k].forget();
@@ -781,6 +783,10 @@ struct UiPainter::Gl {
     std::vector<NodeMemos> node_memos;  // by entity index
     NodeMemos loose_memos;
     std::vector<std::uint32_t> listed_nodes, last_listed;  // entity indices
+    std::vector<std::uint32_t> resting;  // nodes left out of a draw since the last sweep, that hold room
+    static constexpr std::uint64_t kRestSweep = 64, kRestDraws = 600;
+    std::vector<ShapeMemo> spare_memos;  // let go of by nodes long gone, their room kept
+    static constexpr std::size_t kSpareMemos = 256;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> shape_memos;  // each shape's node and place in it
     NodeMemos& memos_of(std::uint32_t node) { return node == kLoose ? loose_memos : node_memos[node]; }
     ShapeMemo& memo_at(std::size_t i) {
@@ -1005,6 +1011,11 @@ std::size_t UiPainter::quads() const { return gl_->quads; }
 std::size_t UiPainter::shapes_made() const { return gl_->shapes_made; }
 
 std::size_t UiPainter::bytes_sent() const { return gl_->bytes_sent; }
+std::size_t UiPainter::shapes_held() const {
+    std::size_t n = gl_->loose_memos.shapes.size();
+    for (const Gl::NodeMemos& m : gl_->node_memos) n += m.shapes.size();
+    return n;
+}
 
 double UiPainter::pixels() const { return gl_->pixels; }
 
@@ -1249,14 +1260,49 @@ void UiPainter::Gl::assign_memos(std::span<const UiShape> shapes) {
             n.next = 0;
             if (node != kLoose) listed_nodes.push_back(node);
         }
-        if (n.next == n.shapes.size()) n.shapes.emplace_back();
+        if (n.next == n.shapes.size()) {
+            if (spare_memos.empty()) {
+                n.shapes.emplace_back();
+            } else {
+                n.shapes.push_back(std::move(spare_memos.back()));
+                spare_memos.pop_back();
+            }
+        }
         shape_memos.emplace_back(node, n.next++);
     }
 }
 
 void UiPainter::Gl::release_memos() {
     for (std::uint32_t node : last_listed)
-        if (NodeMemos& n = node_memos[node]; n.listed != draw_count) n.forget_from(0);
+        if (NodeMemos& n = node_memos[node]; n.listed != draw_count) {
+            n.forget_from(0);
+            if (!n.resting) resting.push_back(node);
+            n.resting = true;
+        }
+    // A node not drawn for a while lets go of its memos' room: bubbles, cards and popups come as
+    // new entities at ever other indices, and the room kept at each would add up over a session.
+    // One that blinks keeps it, and asks for no memory as it comes back.
+    if (draw_count % kRestSweep == 0) {
+        std::size_t kept = 0;
+        for (std::uint32_t node : resting) {
+            NodeMemos& n = node_memos[node];
+            if (n.listed == draw_count) {
+                n.resting = false;
+            } else if (draw_count - n.listed >= kRestDraws) {
+                // Their room goes to the nodes that come next, up to a few hundred shapes' worth.
+                for (ShapeMemo& m : n.shapes) {
+                    if (spare_memos.size() >= kSpareMemos) break;
+                    m.forget();
+                    spare_memos.push_back(std::move(m));
+                }
+                n.shapes = {};
+                n.resting = false;
+            } else {
+                resting[kept++] = node;
+            }
+        }
+        resting.resize(kept);
+    }
     for (std::uint32_t node : listed_nodes) node_memos[node].forget_from(node_memos[node].next);
     if (loose_memos.listed != draw_count) loose_memos.forget_from(0);
     else loose_memos.forget_from(loose_memos.next);
@@ -1431,7 +1477,12 @@ bool UiPainter::Gl::make_shape(const UiShape& s, ShapeMemo& m, const Rect& clip,
         cut_quad(s.transform, out, Rect{keep_min, keep_max}, hidden);
         if (out.empty()) return false;
     }
+    // A memo's room is rounded up, so a label whose text grows by a letter asks for none.
+    const auto room = [](auto& v, std::size_t need) {
+        if (v.capacity() < need) v.reserve(std::bit_ceil(std::max<std::size_t>(need, 8)));
+    };
     m.record.clear();
+    room(m.record, record_texels(s));
     push_record(m.record, s, glm::vec4(clip.min, clip.max), uv_rect);
     m.record_at = 0;
     m.cells = Cells::span(glm::max(lo, clip.min), glm::min(hi, clip.max), target);
@@ -1442,6 +1493,7 @@ bool UiPainter::Gl::make_shape(const UiShape& s, ShapeMemo& m, const Rect& clip,
     m.copied = copied;
     m.pixels = 0.0;
     m.vertices.clear();
+    room(m.vertices, 4 * out.size());
     for (const QuadSpec& q : out) {
         shape.append(m.vertices, q, s.kind == UiShape::Kind::Text);
         const glm::vec2 a = glm::min(glm::min(q.screen[0], q.screen[1]), glm::min(q.screen[2], q.screen[3]));

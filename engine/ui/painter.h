@@ -51,6 +51,9 @@ public:
     // How many bytes of vertices and records the last draw sent the driver: only what differs
     // from what the buffers hold.
     std::size_t bytes_sent() const;
+    // How many shapes' vertices and records are held for the next draw: only those of the nodes
+    // the last draw listed, so a HUD whose bubbles and cards come and go does not keep them all.
+    std::size_t shapes_held() const;
     // Off: every batch is built and uploaded but its draw call left out (the renderer's null draws).
     void set_draws(bool on);
 
