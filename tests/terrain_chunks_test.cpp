@@ -201,6 +201,70 @@ TEST(TerrainLods, SwitchFollowsTheOneMainCamera) {
     EXPECT_EQ(app.shown(chunk).mesh, app.chunk(chunk).meshes[2]);
 }
 
+TEST(TerrainLods, FineLevelsKeptNearAndBuiltAgainWhenShown) {
+    struct Case {
+        std::uint64_t shown;
+        bool keeps[4];
+    };
+    for (const Case& c : {Case{0, {true, true, true, true}}, Case{1, {true, true, true, true}},
+                          Case{2, {false, true, true, true}}, Case{3, {false, false, true, true}}})
+        for (std::size_t level = 0; level < 4; ++level)
+            EXPECT_EQ(keeps_level(c.shown, level), c.keeps[level]) << c.shown << " " << level;
+
+    ChunkApp app;
+    app.insert_resource(grid_layout(129, 129, hills));
+    app.add_systems(eng::Update, eng::systems<switch_chunk_lods, apply_deformations, rebuild_dirty_chunks>().chain());
+    const eng::Entity chunk = app.add_chunk(1, 1);
+    const glm::vec2 centre = chunk_centre(1, 1);
+    const eng::Entity cam = app.add_camera({centre.x, 300, centre.y});
+    // What the renderer's upload does each frame: a mesh without handles leaves the store.
+    const auto store = [&]() -> eng::Assets<eng::Mesh>& {
+        auto& meshes = *app.world().resource_mut<eng::Assets<eng::Mesh>>();
+        meshes.collect_garbage();
+        return meshes;
+    };
+    const auto put_camera = [&](float distance) {
+        app.world().get_mut<eng::GlobalTransform>(cam)->m[3] = glm::vec4(centre.x + distance, 300.0f, centre.y, 1.0f);
+        app.update();
+    };
+    const auto held = [&] {
+        std::vector<bool> out;
+        for (const auto& h : app.chunk(chunk).meshes) out.push_back(bool(h) && store().get(h) != nullptr);
+        return out;
+    };
+    put_camera(0.0f);
+    const eng::Handle<eng::Mesh> coarsest = app.chunk(chunk).meshes[3];
+    // Far off the two finest go, from the store too; coming back builds each as it is shown.
+    put_camera(2000.0f);
+    EXPECT_EQ(held(), (std::vector<bool>{false, false, true, true}));
+    EXPECT_EQ(store().len(), 2u);
+    EXPECT_EQ(app.chunk(chunk).meshes[3], coarsest);
+    put_camera(500.0f);
+    EXPECT_EQ(held(), (std::vector<bool>{false, false, true, true}));
+    put_camera(300.0f);
+    EXPECT_EQ(held(), (std::vector<bool>{false, true, true, true}));
+    put_camera(0.0f);
+    EXPECT_EQ(held(), (std::vector<bool>{true, true, true, true}));
+    const eng::Handle<eng::Mesh> fine = app.chunk(chunk).meshes[0];
+    EXPECT_EQ(app.shown(chunk).mesh, fine);
+    const eng::Mesh built = build_chunk_mesh(*app.world().resource<worldgen::IslandLayout>(), 1, 1, 1);
+    EXPECT_EQ(store().get(fine)->positions, built.positions) << "the same ground as the one let go";
+    EXPECT_EQ(store().get(fine)->indices, built.indices);
+    // To and fro across the first limit builds nothing.
+    put_camera(300.0f);
+    put_camera(0.0f);
+    EXPECT_EQ(app.chunk(chunk).meshes[0], fine);
+
+    // A crater rebuilds only the levels the chunk holds.
+    put_camera(600.0f);
+    const auto before = app.chunk(chunk).meshes;
+    app.world().write_message(DeformTerrain{{centre.x, 0.0f, centre.y}, 6.0f, 2.0f});
+    app.update();
+    EXPECT_EQ(held(), (std::vector<bool>{false, true, true, true}));
+    for (std::size_t level = 1; level < 4; ++level) EXPECT_NE(app.chunk(chunk).meshes[level], before[level]);
+    EXPECT_EQ(app.shown(chunk).mesh, app.chunk(chunk).meshes[2]);
+}
+
 // ---- the rebuild ----------------------------------------------------------------------
 
 TEST(TerrainRebuild, PromotionRules) {

@@ -126,6 +126,17 @@ std::array<eng::Handle<eng::Mesh>, 4> build_chunk_lods(const worldgen::IslandLay
     return handles;
 }
 
+std::array<eng::Handle<eng::Mesh>, 4> build_chunk_lods(const worldgen::IslandLayout& layout, std::uint64_t cx,
+                                                       std::uint64_t cz, eng::Assets<eng::Mesh>& meshes,
+                                                       const std::array<eng::Handle<eng::Mesh>, 4>& kept) {
+    std::array<eng::Handle<eng::Mesh>, 4> handles;
+    for (std::size_t level = 0; level < lod_steps.size(); ++level)
+        if (kept[level]) handles[level] = meshes.add(build_chunk_mesh(layout, cx, cz, lod_steps[level]));
+    return handles;
+}
+
+bool keeps_level(std::uint64_t shown, std::size_t level) { return level >= 2 || shown <= level + 1; }
+
 std::uint64_t lod_for_distance(float distance_to_centre) {
     const float d = distance_to_centre - kHalfChunk;
     std::uint64_t level = 0;
@@ -153,14 +164,24 @@ void promote_stale_chunks(TerrainEdits& edits, RebuildTimers& timers, glm::vec2 
 }
 
 void switch_chunk_lods(eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>> cameras,
+                       std::optional<eng::Res<worldgen::IslandLayout>> layout,
+                       std::optional<eng::ResMut<eng::Assets<eng::Mesh>>> meshes,
                        eng::Query<eng::Mut<TerrainChunk>, eng::Mut<eng::Mesh3d>> chunks) {
     const std::optional<glm::vec2> eye = camera_xz(cameras);
     if (!eye) return;
+    const bool builds = layout && meshes;
     chunks.each([&](eng::Mut<TerrainChunk> chunk, eng::Mut<eng::Mesh3d> shown) {
         const std::uint64_t level = lod_for_distance(distance_to_chunk(*eye, ChunkKey{chunk->cx, chunk->cz}));
         if (level == chunk->lod) return;
-        chunk.write().lod = level;
-        shown.write().mesh = chunk->meshes[level];
+        TerrainChunk& c = chunk.write();
+        c.lod = level;
+        if (builds) {
+            if (!c.meshes[level])
+                c.meshes[level] = (*meshes)->add(build_chunk_mesh(**layout, c.cx, c.cz, lod_steps[level]));
+            for (std::size_t l = 0; l < c.meshes.size(); ++l)
+                if (!keeps_level(level, l)) c.meshes[l] = {};
+        }
+        shown.write().mesh = c.meshes[level];
     });
 }
 
@@ -206,7 +227,7 @@ void rebuild_dirty_chunks(eng::Local<RebuildTimers> timers, eng::Res<eng::Time> 
     chunks.each([&](eng::Mut<TerrainChunk> chunk, eng::Mut<eng::Mesh3d> shown) {
         if (!stale(ChunkKey{chunk->cx, chunk->cz})) return;
         TerrainChunk& c = chunk.write();
-        c.meshes = build_chunk_lods(*layout, c.cx, c.cz, *meshes);
+        c.meshes = build_chunk_lods(*layout, c.cx, c.cz, *meshes, c.meshes);
         shown.write().mesh = c.meshes[c.lod];
     });
     colliders.each([&](eng::Entity entity, const TerrainColliderChunk& c) {

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace terrain {
 
@@ -20,9 +21,13 @@ namespace terrain {
 eng::Mesh build_chunk_mesh(const worldgen::IslandLayout& layout, std::uint64_t cx, std::uint64_t cz,
                            std::uint32_t step);
 
-// The chunk's four meshes in level order (steps 1, 2, 4, 8), added to the store.
+// The chunk's four meshes in level order (steps 1, 2, 4, 8), added to the store; with
+// `kept`, only the levels it holds a handle for (the others stay empty).
 std::array<eng::Handle<eng::Mesh>, 4> build_chunk_lods(const worldgen::IslandLayout& layout, std::uint64_t cx,
                                                        std::uint64_t cz, eng::Assets<eng::Mesh>& meshes);
+std::array<eng::Handle<eng::Mesh>, 4> build_chunk_lods(const worldgen::IslandLayout& layout, std::uint64_t cx,
+                                                       std::uint64_t cz, eng::Assets<eng::Mesh>& meshes,
+                                                       const std::array<eng::Handle<eng::Mesh>, 4>& kept);
 
 // The level a chunk shows with its centre this far (horizontally) from the camera.
 std::uint64_t lod_for_distance(float distance_to_centre);
@@ -37,8 +42,18 @@ struct RebuildTimers {
 // with the next crater (or after 30 s without one), every one after 300 s.
 void promote_stale_chunks(TerrainEdits& edits, RebuildTimers& timers, glm::vec2 viewer);
 
-// Systems, in the terrain's per-frame chain: the level switch first, the rebuild last.
+// Whether a chunk showing level `shown` keeps its mesh of `level`: every coarse one, and a
+// fine one while the chunk shows it or the level next to it, so that a camera going to and
+// fro across a limit builds nothing. The two finest levels of the chunks far off would take
+// about a hundred MiB, held by a software GL in this process.
+bool keeps_level(std::uint64_t shown, std::size_t level);
+
+// Systems, in the terrain's per-frame chain: the level switch first, the rebuild last. The
+// switch builds a level it shows if the chunk lets go of it, and lets go of those it no
+// longer keeps; without a layout to build from it keeps them all.
 void switch_chunk_lods(eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>> cameras,
+                       std::optional<eng::Res<worldgen::IslandLayout>> layout,
+                       std::optional<eng::ResMut<eng::Assets<eng::Mesh>>> meshes,
                        eng::Query<eng::Mut<TerrainChunk>, eng::Mut<eng::Mesh3d>> chunks);
 
 void rebuild_dirty_chunks(eng::Local<RebuildTimers> timers, eng::Res<eng::Time> time,
