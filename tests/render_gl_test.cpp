@@ -1,6 +1,7 @@
 // Pixel tests: small known scenes drawn into an image target under Xvfb (Mesa's software GL).
 #include "engine/log.h"
 #include "engine/render.h"
+#include "engine/render/renderer_impl.h"
 #include "engine/render/sampling.h"
 #include "engine/render/window_pass.h"
 #include "engine/window.h"
@@ -523,6 +524,50 @@ TEST_F(RenderGl, MeshesSharingBuffersDrawTheirOwnVerticesWhileOthersGoAndChange)
     f.items[0].mesh = kCube;
     px = draw(f);
     EXPECT_EQ(at(px, kViewSize / 2, kViewSize / 2).sum(), 765);
+}
+
+// Index lists go in 16 bits up to 65,536 vertices, in a pool or buffers of a mesh's own, and
+// in 32 past that, where a square made of the last four vertices still draws.
+TEST_F(RenderGl, IndicesTakeSixteenBitsUpToSixtyFiveThousandVerticesAndThirtyTwoPast) {
+    constexpr eng::MeshId kSmall = 70, kMiddle = 71, kLarge = 72;
+    renderer->set_mesh(kSmall, eng::Mesh::sphere(1.0f, 40, 30));
+    renderer->set_mesh(kMiddle, eng::Mesh::sphere(1.0f, 200, 130));
+    eng::Mesh large;
+    large.positions.assign(70000, glm::vec3(0, 0, -50));  // all but the square at one far point
+    const std::uint32_t last = std::uint32_t(large.positions.size()) - 4;
+    large.positions[last] = {-1, -1, 0};
+    large.positions[last + 1] = {1, -1, 0};
+    large.positions[last + 2] = {1, 1, 0};
+    large.positions[last + 3] = {-1, 1, 0};
+    large.normals.assign(large.positions.size(), glm::vec3(0, 0, 1));
+    large.indices = {last, last + 1, last + 2, last, last + 2, last + 3};
+    renderer->set_mesh(kLarge, large);
+
+    eng::Renderer::Impl& gpu = renderer->internals();
+    const auto bytes = [](GLuint buffer) {
+        GLint size = 0;
+        glBindBuffer(GL_COPY_READ_BUFFER, buffer);
+        glGetBufferParameteriv(GL_COPY_READ_BUFFER, GL_BUFFER_SIZE, &size);
+        glBindBuffer(GL_COPY_READ_BUFFER, 0);
+        return std::size_t(size);
+    };
+    const eng::gpu::GpuMesh& small = gpu.meshes.at(kSmall);
+    ASSERT_GE(small.pool, 0);
+    const eng::gpu::MeshPool& pool = gpu.pools[std::size_t(small.pool)];
+    EXPECT_EQ(bytes(pool.ebo), std::size_t(pool.indices.capacity()) * 2);
+    const eng::gpu::GpuMesh& middle = gpu.meshes.at(kMiddle);
+    ASSERT_LT(middle.pool, 0);
+    EXPECT_EQ(bytes(middle.indices.id), std::size_t(middle.index_count) * 2);
+    const eng::gpu::GpuMesh& big = gpu.meshes.at(kLarge);
+    EXPECT_EQ(bytes(big.indices.id), std::size_t(big.index_count) * 4);
+
+    eng::FrameData f;
+    f.cameras.push_back(camera({0, 0, 6}, {0, 0, 0}));
+    f.items.push_back(test::draw_item(kLarge, material(glm::vec4(1), eng::AlphaMode::Opaque, true), {0, 0, 0}));
+    const auto px = draw(f);
+    EXPECT_EQ(at(px, kViewSize / 2, kViewSize / 2).sum(), 765) << "the square from vertices past 65,535";
+    f.items[0].mesh = kMiddle;
+    EXPECT_EQ(at(draw(f), kViewSize / 2, kViewSize / 2).sum(), 765);
 }
 
 TEST_F(RenderGl, APassOfMoreTrianglesThanASoftwareGlHoldsAtOnceDrawsThemAll) {

@@ -136,7 +136,7 @@ void Renderer::Impl::draw_run(const Program& p, const Run& run, int& colours) {
     set_mesh_colours(p, int(pool.has_colours), colours);
     if (draws)
         glMultiDrawElementsIndirect(
-            GL_TRIANGLES, GL_UNSIGNED_INT,
+            GL_TRIANGLES, GL_UNSIGNED_SHORT,
             reinterpret_cast<const void*>(command_base + std::size_t(run.command) * sizeof(DrawCommand)),
             GLsizei(run.end - run.begin), 0);
 }
@@ -148,11 +148,11 @@ void Renderer::Impl::draw_instanced(const Program& p, const GpuMesh& mesh, int& 
     first += instance_base;
     if (base_instance) {
         if (draws)
-            glDrawElementsInstancedBaseInstance(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr,
+            glDrawElementsInstancedBaseInstance(GL_TRIANGLES, mesh.index_count, mesh.index_type, nullptr,
                                                 GLsizei(count), first);
     } else {
         bind_instances(first);
-        if (draws) glDrawElementsInstanced(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr, GLsizei(count));
+        if (draws) glDrawElementsInstanced(GL_TRIANGLES, mesh.index_count, mesh.index_type, nullptr, GLsizei(count));
     }
 }
 

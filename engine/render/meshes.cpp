@@ -17,6 +17,10 @@ namespace {
 constexpr std::size_t kPooledVertices = 4096;
 // A pool's first buffers, in vertices and indices; each growth adds half again.
 constexpr std::uint32_t kPoolVertices = 1u << 16, kPoolIndices = 1u << 18;
+static_assert(kPooledVertices <= 65536, "a pool's indices are 16-bit");
+// A mesh of up to this many vertices sends its indices in 16 bits: half the room a software
+// GL keeps of them in this process.
+constexpr std::size_t kShortIndexVertices = 65536;
 
 // A unit normal in 10 bits a component (GL_INT_2_10_10_10_REV, normalised): a third of the
 // three floats, and the shaders normalise what they read anyway.
@@ -128,6 +132,7 @@ void Renderer::set_mesh(MeshId id, const Mesh& mesh) {
     trim_scratch(impl_->scratch_colours);
     trim_scratch(impl_->scratch_uvs);
     trim_scratch(impl_->scratch_indices);
+    trim_scratch(impl_->scratch_short_indices);
 }
 
 // What set_mesh sends, in the lists the renderer keeps for it.
@@ -155,6 +160,9 @@ void Renderer::Impl::fill_mesh_scratch(const Mesh& mesh) {
     for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3)
         if (mesh.indices[i] < n && mesh.indices[i + 1] < n && mesh.indices[i + 2] < n)
             idx.insert(idx.end(), {mesh.indices[i], mesh.indices[i + 1], mesh.indices[i + 2]});
+    std::vector<std::uint16_t>& short_idx = scratch_short_indices;
+    short_idx.clear();
+    if (n <= kShortIndexVertices) short_idx.assign(idx.begin(), idx.end());
 }
 
 void Renderer::Impl::place_mesh(MeshId id, const Mesh& mesh) {
@@ -164,6 +172,7 @@ void Renderer::Impl::place_mesh(MeshId id, const Mesh& mesh) {
     const std::vector<glm::u16vec4>& colours = scratch_colours;
     const std::vector<glm::vec2>& uvs = scratch_uvs;
     const std::vector<std::uint32_t>& idx = scratch_indices;
+    const std::vector<std::uint16_t>& short_idx = scratch_short_indices;
     if (multi_draw && !idx.empty() && n <= kPooledVertices) {
         // Its own buffers go: the pool holds it now.
         if (g.vao) {
@@ -183,8 +192,8 @@ void Renderer::Impl::place_mesh(MeshId id, const Mesh& mesh) {
         // The new list taken before the old one goes, so a list the mesh alone holds is not
         // made again.
         MeshPool& pool_of_mesh = pool(pool_index);
-        const std::uint64_t hash = hash_words(std::as_bytes(std::span(idx)));
-        const std::uint32_t first = acquire_indices(pool_of_mesh, idx, hash);
+        const std::uint64_t hash = hash_words(std::as_bytes(std::span(short_idx)));
+        const std::uint32_t first = acquire_indices(pool_of_mesh, short_idx, hash);
         if (placed) release_indices(pool_of_mesh, g.index_hash, g.first_index);
         g.first_index = first;
         g.index_hash = hash;
@@ -212,7 +221,9 @@ void Renderer::Impl::place_mesh(MeshId id, const Mesh& mesh) {
     // Taken before the old ones go, so a list the mesh alone holds is not made again.
     SharedBuffers& shared = shared_buffers;
     const SharedRef old[] = {g.indices, g.colours, g.uvs};
-    g.indices = shared.acquire(std::as_bytes(std::span(idx)));
+    const bool short_indices = n <= kShortIndexVertices;
+    g.indices = shared.acquire(short_indices ? std::as_bytes(std::span(short_idx)) : std::as_bytes(std::span(idx)));
+    g.index_type = short_indices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
     g.colours = colours.empty() ? SharedRef{} : shared.acquire(std::as_bytes(std::span(colours)));
     g.uvs = uvs.empty() ? SharedRef{} : shared.acquire(std::as_bytes(std::span(uvs)));
     for (const SharedRef& r : old)
@@ -370,26 +381,26 @@ void Renderer::Impl::take_vertices(GpuMesh& g, int pool_index) {
     g.base_vertex = *at;
 }
 
-std::uint32_t Renderer::Impl::acquire_indices(MeshPool& p, std::span<const std::uint32_t> idx, std::uint64_t hash) {
+std::uint32_t Renderer::Impl::acquire_indices(MeshPool& p, std::span<const std::uint16_t> idx, std::uint64_t hash) {
     const auto bytes = std::as_bytes(idx);
     const auto count = std::uint32_t(idx.size());
     const auto [first, last] = p.index_lists.equal_range(hash);
     for (auto it = first; it != last; ++it) {
         MeshPool::IndexList& l = it->second;
-        if (l.count != count || !buffer_holds(p.ebo, std::size_t(l.first) * sizeof(std::uint32_t), bytes)) continue;
+        if (l.count != count || !buffer_holds(p.ebo, std::size_t(l.first) * sizeof(std::uint16_t), bytes)) continue;
         ++l.users;
         return l.first;
     }
     std::optional<std::uint32_t> at = p.indices.take(count);
     if (!at) {
         const std::uint32_t old = p.indices.capacity(), cap = grown(old, count, kPoolIndices);
-        grow_gl_buffer(p.ebo, std::size_t(old) * sizeof(std::uint32_t), std::size_t(cap) * sizeof(std::uint32_t));
+        grow_gl_buffer(p.ebo, std::size_t(old) * sizeof(std::uint16_t), std::size_t(cap) * sizeof(std::uint16_t));
         p.indices.grow(cap);
         at = p.indices.take(count);
         arrange_pool(p);
     }
     glBindBuffer(GL_COPY_WRITE_BUFFER, p.ebo);
-    glBufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(std::size_t(*at) * sizeof(std::uint32_t)), GLsizeiptr(bytes.size()),
+    glBufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(std::size_t(*at) * sizeof(std::uint16_t)), GLsizeiptr(bytes.size()),
                     bytes.data());
     glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
     p.index_lists.emplace(hash, MeshPool::IndexList{*at, count, 1});

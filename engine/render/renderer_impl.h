@@ -65,6 +65,7 @@ struct GpuMesh {
     GLuint vao = 0, vbo = 0;
     SharedRef indices, colours, uvs;
     GLsizei index_count = 0;
+    GLenum index_type = GL_UNSIGNED_INT;  // of buffers of its own; a pool's are 16-bit
     std::size_t vertex_count = 0;
     Aabb aabb;
     bool has_colors = false;
@@ -128,8 +129,9 @@ struct MeshPool {
     GLuint vao = 0, vbo = 0, colours = 0, uvs = 0, ebo = 0;
     bool has_colours = false, has_uvs = false;
     RangeAllocator vertices, indices;
-    // Index lists are relative to a mesh's first vertex, so meshes with equal lists (every
-    // ground chunk of one level) hold one. By the list's hash: where it starts in `ebo`, its
+    // Index lists are relative to a mesh's first vertex, so 16 bits hold them (a pooled mesh
+    // has at most 4,096 vertices) and meshes with equal lists (every ground chunk of one
+    // level) hold one. By the list's hash: where it starts in `ebo`, its
     // length and how many meshes use it; its range goes back to `indices` with its last user.
     struct IndexList {
         std::uint32_t first, count, users;
@@ -314,6 +316,7 @@ struct Renderer::Impl {
     std::vector<glm::u16vec4> scratch_colours;
     std::vector<glm::vec2> scratch_uvs;
     std::vector<std::uint32_t> scratch_indices;
+    std::vector<std::uint16_t> scratch_short_indices;  // the same, for a mesh of up to 65,536 vertices
     void fill_mesh_scratch(const Mesh& mesh);
     void place_mesh(MeshId id, const Mesh& mesh);
     gpu::LeanPrograms standard_lean;  // as a ShaderEntry's `lean`
@@ -558,7 +561,7 @@ struct Renderer::Impl {
     void arrange_pool(gpu::MeshPool& p);
     void take_vertices(gpu::GpuMesh& g, int pool_index);
     // The first index of a list equal to `idx` in the pool, held once more (added when new).
-    std::uint32_t acquire_indices(gpu::MeshPool& p, std::span<const std::uint32_t> idx, std::uint64_t hash);
+    std::uint32_t acquire_indices(gpu::MeshPool& p, std::span<const std::uint16_t> idx, std::uint64_t hash);
     void release_indices(gpu::MeshPool& p, std::uint64_t hash, std::uint32_t first);
     void leave_pool(gpu::GpuMesh& g);
     // Splits batches 0..n into runs: neighbours whose meshes share a pool and whose state
