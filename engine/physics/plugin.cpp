@@ -167,10 +167,15 @@ bool same_scale(glm::vec3 a, glm::vec3 b) {
     return true;
 }
 
-// The scale a body's collider takes from its place.
+// The scale a body's collider takes from its place: from a global matrix, worked out as its
+// decomposition works it out, without the rotation that is not needed here.
 glm::vec3 wanted_scale(const Transform* t, const GlobalTransform* g, bool use_scale) {
     if (!use_scale) return glm::vec3(1.0f);
-    return g ? g->decompose().scale : t ? t->scale : glm::vec3(1.0f);
+    if (!g) return t ? t->scale : glm::vec3(1.0f);
+    const glm::vec3 x(g->m[0]), y(g->m[1]), z(g->m[2]);
+    glm::vec3 s(glm::length(x), glm::length(y), glm::length(z));
+    if (glm::dot(glm::cross(x, y), z) < 0.0f) s.x = -s.x;
+    return s;
 }
 
 Wanted wanted(const Collider* c, const std::vector<PartInfo>* parts, const RigidBody* kind, const Transform* t, const GlobalTransform* g, const Mass* m,
