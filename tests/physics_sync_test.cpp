@@ -444,9 +444,9 @@ TEST(PhysicsSync, PlacedBodiesTakeANewSizeAsTheFullPassWould) {
                 ADD_FAILURE() << "frame " << f << " differs";
                 break;
             }
-        // The full pass did take the size: the ray from above meets the box's top elsewhere.
+        // The full pass did take the size: a ray from above the box's centre meets its top elsewhere.
         const std::size_t ray = full.front().size() - 1;
-        EXPECT_NE(full[kScaledAt - 1][ray] - full[kScaledAt - 1][1], full[kScaledAt + 1][ray] - full[kScaledAt + 1][1]);
+        EXPECT_NE(full[kScaledAt - 1][ray], full[kScaledAt + 1][ray]);
     }
 }
 
