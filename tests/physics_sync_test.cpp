@@ -368,3 +368,86 @@ TEST(PhysicsSync, StirredBodiesAloneCopyAsEveryBodyWould) {
 }
 
 }  // namespace
+
+namespace {
+
+// A body's size written through its transform at one frame, while it moves or rests.
+struct ScaledCase {
+    const char* name;
+    RigidBody kind;
+    glm::vec3 velocity;  // given as it is made
+    bool under_parent;   // a child of a plain entity, whose own scale is the one written
+    glm::vec3 scale;     // written at frame kScaledAt
+};
+
+constexpr int kScaledFrames = 90;
+constexpr int kScaledAt = 30;
+
+const ScaledCase kScaledCases[] = {
+    {"falling box grows", RigidBody::Dynamic, glm::vec3(0.0f), false, glm::vec3(2.0f)},
+    {"sliding box stretches", RigidBody::Dynamic, glm::vec3(3.0f, 0.0f, 0.0f), false, glm::vec3(1.0f, 2.5f, 3.0f)},
+    {"kinematic box shrinks", RigidBody::Kinematic, glm::vec3(0.0f, 0.0f, 1.5f), false, glm::vec3(0.5f)},
+    {"resting box grows", RigidBody::Static, glm::vec3(0.0f), false, glm::vec3(1.5f)},
+    {"box under a parent grows", RigidBody::Dynamic, glm::vec3(0.0f), true, glm::vec3(2.0f)},
+};
+
+// Each case's pose, velocities and mass, frame by frame, and a box dropped beside it that meets it.
+SyncFrames run_scaled(const ScaledCase& c, bool placed) {
+    eng::physics_detail::Shortcuts shortcuts;
+    shortcuts.placed_bodies = placed;
+    const eng::physics_detail::Shortcuts were = eng::physics_detail::shortcuts();
+    eng::physics_detail::shortcuts() = shortcuts;
+    SyncApp app;
+    eng::World& w = app.world();
+    w.spawn(eng::Collider::cuboid(100.0f, 1.0f, 100.0f), eng::Transform::from_xyz(0.0f, -1.0f, 0.0f));
+    const Entity parent = c.under_parent ? w.spawn(eng::Transform::from_xyz(0.0f, 0.0f, 0.0f)) : Entity{};
+    const Entity e = w.spawn(eng::Collider::cuboid(1.0f, 1.0f, 1.0f), c.kind, eng::Transform::from_xyz(0.0f, 1.2f, 0.0f));
+    if (c.kind != RigidBody::Static) w.insert(e, eng::LinearVelocity{c.velocity});
+    if (c.under_parent) w.insert(e, eng::ChildOf{parent});
+    const Entity other = w.spawn(eng::Collider::cuboid(0.5f, 0.5f, 0.5f), RigidBody::Dynamic,
+                                 eng::Transform::from_xyz(0.9f, 4.0f, 0.0f));
+    SyncFrames frames;
+    for (int frame = 0; frame < kScaledFrames; ++frame) {
+        if (frame == kScaledAt) w.get_mut<eng::Transform>(c.under_parent ? parent : e)->scale = c.scale;
+        app.update();
+        std::vector<float>& row = frames.emplace_back();
+        for (const Entity x : {e, other}) {
+            const glm::vec3 p = w.get<eng::Position>(x)->value;
+            const glm::quat r = w.get<eng::Rotation>(x)->value;
+            const auto* v = w.get<eng::LinearVelocity>(x);
+            const glm::vec3 lin = v ? v->value : glm::vec3(-1.0f);
+            const auto* m = w.get<eng::MassProperties>(x);
+            for (float f : {p.x, p.y, p.z, r.w, r.x, r.y, r.z, lin.x, lin.y, lin.z, m ? m->mass : -1.0f})
+                row.push_back(f);
+        }
+        const eng::BodyId id = app.physics().find(e);
+        const std::optional<eng::RayHit> top =
+            app.physics().raycast(app.physics().position(id) + glm::vec3(0.0f, 10.0f, 0.0f), glm::vec3(0.0f, -1.0f, 0.0f), 20.0f,
+                                  eng::QueryFilter{1u, {other}}, false);
+        row.push_back(top ? top->distance : -1.0f);
+    }
+    eng::physics_detail::shortcuts() = were;
+    return frames;
+}
+
+// Bodies whose transforms changed only as their own step moved them are not handed their settings
+// again; a size written through a transform, a body's own or its parent's, still reaches the body
+// as it would through the full pass, to the bit, whether the body moves or rests.
+TEST(PhysicsSync, PlacedBodiesTakeANewSizeAsTheFullPassWould) {
+    for (const ScaledCase& c : kScaledCases) {
+        SCOPED_TRACE(c.name);
+        const SyncFrames passed = run_scaled(c, true);
+        const SyncFrames full = run_scaled(c, false);
+        ASSERT_EQ(passed.size(), full.size());
+        for (std::size_t f = 0; f < passed.size(); ++f)
+            if (passed[f] != full[f]) {
+                ADD_FAILURE() << "frame " << f << " differs";
+                break;
+            }
+        // The full pass did take the size: a ray from above the box's centre meets its top elsewhere.
+        const std::size_t ray = full.front().size() - 1;
+        EXPECT_NE(full[kScaledAt - 1][ray], full[kScaledAt + 1][ray]);
+    }
+}
+
+}  // namespace

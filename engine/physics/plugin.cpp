@@ -47,6 +47,7 @@ struct BodySync {
     // Entities whose RigidBody came, changed or went: their children may have become parts, or stopped being ones.
     std::vector<Entity> rigid_touched;
     std::vector<std::pair<Entity, std::uint32_t>> marks;  // by entity index: in `touched` in pass `second`
+    std::vector<std::pair<Entity, std::uint32_t>> looked;  // by entity index: looked at in pass `second`
     std::uint32_t serial = 0;
 
     void begin_pass() {
@@ -60,6 +61,15 @@ struct BodySync {
         if (m.second == serial && m.first == e) return;
         m = {e, serial};
         touched.push_back(e);
+    }
+    // Whether `e` is neither touched nor looked at yet in this pass; from here on it has been.
+    bool look_once(Entity e) {
+        if (e.index >= looked.size()) looked.resize(std::size_t(e.index) + 1, {Entity{}, 0u});
+        std::pair<Entity, std::uint32_t>& m = looked[e.index];
+        if (m.second == serial && m.first == e) return false;
+        m = {e, serial};
+        if (e.index < marks.size() && marks[e.index].second == serial && marks[e.index].first == e) return false;
+        return true;
     }
     const std::vector<PartInfo>* parts_of(Entity e) const {
         auto it = parts.find(e);
@@ -148,6 +158,26 @@ struct RefusedBody {
     const void* collider = nullptr;
 };
 
+// A scale read back from a turning body's global matrix wobbles in its last bits (a rotation's
+// columns are unit only to a few ulps); that is not a new size, and rebuilding the collider for
+// it would take the body out of the broadphase and back every step.
+bool same_scale(glm::vec3 a, glm::vec3 b) {
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(a[i] - b[i]) > 1e-5f * std::max(std::abs(a[i]), std::abs(b[i]))) return false;
+    return true;
+}
+
+// The scale a body's collider takes from its place: from a global matrix, worked out as its
+// decomposition works it out, without the rotation that is not needed here.
+glm::vec3 wanted_scale(const Transform* t, const GlobalTransform* g, bool use_scale) {
+    if (!use_scale) return glm::vec3(1.0f);
+    if (!g) return t ? t->scale : glm::vec3(1.0f);
+    const glm::vec3 x(g->m[0]), y(g->m[1]), z(g->m[2]);
+    glm::vec3 s(glm::length(x), glm::length(y), glm::length(z));
+    if (glm::dot(glm::cross(x, y), z) < 0.0f) s.x = -s.x;
+    return s;
+}
+
 Wanted wanted(const Collider* c, const std::vector<PartInfo>* parts, const RigidBody* kind, const Transform* t, const GlobalTransform* g, const Mass* m,
               const CenterOfMass* com, const ColliderDensity* density, const Friction* f, const Restitution* r,
               const GravityScale* gs, const LockedAxes* locked, const LinearDamping* ld, const AngularDamping* ad,
@@ -158,7 +188,7 @@ Wanted wanted(const Collider* c, const std::vector<PartInfo>* parts, const Rigid
     w.collider = c ? c->data().get() : nullptr;
     if (parts)
         for (const PartInfo& p : *parts) w.parts.push_back(p.sig);
-    if (use_scale) w.scale = g ? g->decompose().scale : t ? t->scale : glm::vec3(1.0f);
+    w.scale = wanted_scale(t, g, use_scale);
     if (m) w.mass = m->value;
     if (com) w.center_of_mass = com->value;
     if (density) w.density = density->value;
@@ -228,13 +258,28 @@ void note_placements(ResMut<BodySync> sync_res, Query<Entity, Changed<Transform>
                      Query<Entity, Changed<ChildOf>, With<BodyLink>, Without<Collider>> linked_bodies,
                      Removed<Transform> unmoved, Removed<GlobalTransform> unplaced, Removed<ChildOf> unlinked,
                      Removed<BodyLink> gone, Query<Entity, With<Collider>> colliders,
-                     Query<Entity, With<BodyLink>> bodies) {
+                     Query<Entity, With<BodyLink>> bodies, Res<PhysicsTransformConfig> config,
+                     Query<const BodyLink&, const Transform*, const GlobalTransform*, Without<ChildOf>> roots) {
     BodySync& sync = *sync_res;
     const auto touch = [&](Entity e) { sync.touch(e); };
-    moved.each(touch);
-    moved_bodies.each(touch);
-    placed.each(touch);
-    placed_bodies.each(touch);
+    // Of its place, a body at the root of its hierarchy gives the passes here its scale alone.
+    // Every awake body's transforms are written after its own step: one whose size stays is
+    // passed over, as those passes would hand it nothing.
+    const bool use_scale = config->transform_to_collider_scale;
+    const auto touch_placed = [&](Entity e) {
+        if (physics_detail::shortcuts().placed_bodies) {
+            if (!sync.look_once(e)) return;  // touched, or passed over, already
+            if (auto root = roots.get(e)) {
+                const auto& [link, t, g] = *root;
+                if (same_scale(wanted_scale(t, g, use_scale), link.applied.scale)) return;
+            }
+        }
+        sync.touch(e);
+    };
+    moved.each(touch_placed);
+    moved_bodies.each(touch_placed);
+    placed.each(touch_placed);
+    placed_bodies.each(touch_placed);
     linked.each(touch);
     linked_bodies.each(touch);
     // Despawned entities tell it through their colliders and links; these matter for the living.
@@ -426,14 +471,6 @@ void retry_refused_bodies(ResMut<BodySync> sync, Query<Entity, const RefusedBody
     placed.each(retry);
 }
 
-// A scale read back from a turning body's global matrix wobbles in its last bits (a rotation's
-// columns are unit only to a few ulps); that is not a new size, and rebuilding the collider for
-// it would take the body out of the broadphase and back every step.
-bool same_scale(glm::vec3 a, glm::vec3 b) {
-    for (int i = 0; i < 3; ++i)
-        if (std::abs(a[i] - b[i]) > 1e-5f * std::max(std::abs(a[i]), std::abs(b[i]))) return false;
-    return true;
-}
 
 // Hands changed settings to the touched bodies; marker removals show as a difference from what was applied.
 void push_settings(ResMut<PhysicsWorld> world, Res<PhysicsTransformConfig> config, Res<BodySync> sync,

@@ -30,6 +30,9 @@ struct Shortcuts {
     // A convex body's pair with a mesh that its last pass found clear round it, without points,
     // is not dispatched while the body's box stays inside what that pass handed back.
     bool clear_mesh_pairs = true;
+    // A body at the root of its hierarchy whose transforms changed but not its size is not
+    // looked at again by the passes that hand components to bodies.
+    bool placed_bodies = true;
 };
 
 Shortcuts& shortcuts();
