@@ -737,7 +737,7 @@ struct UiPainter::Gl {
     };
     std::vector<Run> runs;  // the first `run_count` are this batch's; the rest keep their memory
     std::size_t run_count = 0;
-    std::size_t widest_run = 1024;  // in vertices
+    std::size_t widest_run = 4096;  // in vertices: a HUD in play with the map open, and its peaks
     std::vector<QuadSpec> shape_quads;  // a shape's quads, before they are written into their run
 
     // What the shape at each place in the list made last time, and what from: most of a HUD's
@@ -794,9 +794,9 @@ struct UiPainter::Gl {
     // a box cut about its middle or a short label, a few for a speech bubble's lines, and lists
     // with room for a node's few shapes.
     // A game's HUD takes the first few hundred as it starts.
-    static constexpr std::size_t kFirstMemos = 768, kFirstLongMemos = 96, kFirstLongestMemos = 32, kFirstLists = 256,
+    static constexpr std::size_t kFirstMemos = 640, kFirstLongMemos = 224, kFirstLongestMemos = 32, kFirstLists = 256,
                                  kListRoom = 4;
-    static constexpr std::size_t kMemoVertices = 32, kLongMemoVertices = 384, kLongestMemoVertices = 1024,
+    static constexpr std::size_t kMemoVertices = 32, kLongMemoVertices = 256, kLongestMemoVertices = 1024,
                                  kMemoTexels = 32, kMemoStops = 4;
     void make_room();
     // The spare memo whose room best fits the shape's vertices.
