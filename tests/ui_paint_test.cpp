@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/allocations.h"
 #include "support/app.h"
 #include "support/gl.h"
 #include "support/layout.h"
@@ -565,5 +566,42 @@ TEST_F(UiPaintGl, OnlyTheShapesThatChangedAreMadeAndSentAgainAndTheFrameIsAFresh
     const std::vector<UiShape> still = collect_shapes(world);
     for (int i = 0; i < 640; ++i) painter->draw(still, atlas, {w, h}, true);
     EXPECT_LT(painter->shapes_held(), held) << "a node long gone still holds its shapes";
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// Nodes that first show in play (a card with a gradient and a border, a label, a bubble's long
+// lines) take their memos from room the painter made as it was made: it asks for no memory as
+// they come. The newcomers here are the same shapes under other nodes.
+TEST_F(UiPaintGl, NodesThatFirstShowTakeTheRoomThePainterMadeUpFront) {
+    test::HeadlessApp app;
+    add_ui(app);
+    eng::World& world = app.world();
+    std::vector<eng::Entity> newcomers;
+    for (int i = 0; i < 3; ++i) newcomers.push_back(world.spawn(eng::Name{"newcomer"}));
+    const std::string line = "a bubble of words that runs on and on ";
+    world.spawn(absolute(20, 40, 120, 50), BackgroundColor{{0.1f, 0.2f, 0.6f, 0.9f}}, BorderColor::all({1, 1, 1, 1}),
+                BorderRadius::all(Val::px(6)),
+                BackgroundGradient{{LinearGradient{0.0f, {ColorStop{{1, 0, 0, 1}, Val::percent(0), 0.5f},
+                                                          ColorStop{{0, 0, 1, 1}, Val::percent(100), 0.5f}}}}});
+    world.spawn(absolute(20, 100, 200, 20), Text{"+$250 for style"}, TextFont{.size = 14.0f});
+    world.spawn(absolute(20, 130, 300, 100), Text{line + line + line}, TextFont{.size = 12.0f});
+    app.update();
+    const std::vector<UiShape> shapes = collect_shapes(world);
+    GlyphAtlas atlas;
+    auto painter = UiPainter::create();
+    ASSERT_TRUE(painter);
+    for (int i = 0; i < 4; ++i) painter->draw(shapes, atlas, {w, h}, true);
+    std::vector<UiShape> arrived = shapes;
+    std::vector<eng::Entity> seen;
+    for (UiShape& s : arrived) {
+        if (std::ranges::find(seen, s.entity) == seen.end()) seen.push_back(s.entity);
+        const std::size_t k = std::size_t(std::ranges::find(seen, s.entity) - seen.begin());
+        ASSERT_LT(k, newcomers.size());
+        s.entity = newcomers[k];
+    }
+    const std::uint64_t before = test::heap_allocations();
+    painter->draw(arrived, atlas, {w, h}, true);
+    EXPECT_EQ(test::heap_allocations() - before, 0u);
+    EXPECT_EQ(painter->shapes_made(), arrived.size());
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }

@@ -536,6 +536,48 @@ TEST(UiPlugin, TextIsLaidOutAgainOnlyWhenItsTextFontSizeOrBoxWidthChanges) {
     EXPECT_EQ(app.computed(other), fresh.computed(fother));
 }
 
+// A counter's digits turning over measure as before in the monospaced font: the label is placed
+// anew and nothing else is measured; a longer count lays its row out again.
+TEST(UiPlugin, ATextThatMeasuresAsBeforeLeavesItsTreesLayoutAsItWas) {
+    UiApp app;
+    eng::World& w = app.world();
+    Node row;
+    row.column_gap = Val::px(6);
+    const eng::Entity root = w.spawn(row);
+    const eng::Entity counter = w.spawn(Node{}, Text{"4,769"}, TextFont{.size = 18.0f}, eng::ChildOf{root});
+    Node mark;
+    mark.width = Val::px(10);
+    mark.height = Val::px(10);
+    const eng::Entity after = child_of(w, root, mark);
+    app.update();
+    w.get_mut<Text>(counter)->text = "4,770";  // from here on laid out in its own lists
+    app.update();
+    auto layouts = [&] { return w.resource<UiTextLayouts>()->count; };
+    struct Case {
+        const char* text;
+        bool alike;
+    };
+    for (const Case& c : {Case{"4,801", true}, Case{"9,999", true}, Case{"14,801", false}, Case{"15,002", true},
+                          Case{"7", false}}) {
+        SCOPED_TRACE(c.text);
+        const std::uint64_t before = layouts();
+        w.get_mut<Text>(counter)->text = c.text;
+        app.update();
+        if (c.alike) EXPECT_EQ(layouts(), before + 1);  // placed, not measured
+        else EXPECT_GT(layouts(), before + 1);
+        UiApp fresh;
+        eng::World& fw = fresh.world();
+        const eng::Entity froot = fw.spawn(row);
+        const eng::Entity fcounter = fw.spawn(Node{}, Text{c.text}, TextFont{.size = 18.0f}, eng::ChildOf{froot});
+        const eng::Entity fafter = child_of(fw, froot, mark);
+        fresh.update();
+        EXPECT_EQ(w.get<ComputedText>(counter)->layout, fw.get<ComputedText>(fcounter)->layout);
+        EXPECT_EQ(app.computed(root), fresh.computed(froot));
+        EXPECT_EQ(app.computed(counter), fresh.computed(fcounter));
+        EXPECT_EQ(app.computed(after), fresh.computed(fafter));
+    }
+}
+
 namespace {
 
 // Two trees: a padded column whose width follows a label two rows down, and a bar sized in

@@ -737,7 +737,7 @@ struct UiPainter::Gl {
     };
     std::vector<Run> runs;  // the first `run_count` are this batch's; the rest keep their memory
     std::size_t run_count = 0;
-    std::size_t widest_run = 1024;  // in vertices
+    std::size_t widest_run = 4096;  // in vertices: a HUD in play with the map open, and its peaks
     std::vector<QuadSpec> shape_quads;  // a shape's quads, before they are written into their run
 
     // What the shape at each place in the list made last time, and what from: most of a HUD's
@@ -787,6 +787,20 @@ struct UiPainter::Gl {
     static constexpr std::uint64_t kRestSweep = 64, kRestDraws = 600;
     std::vector<ShapeMemo> spare_memos;  // let go of by nodes long gone, their room kept
     static constexpr std::size_t kSpareMemos = 256;
+    // The lists that held those nodes' memos, empty, their room kept.
+    std::vector<std::vector<ShapeMemo>> spare_lists;
+    static constexpr std::size_t kSpareLists = 64;
+    // Room made as the painter is made, for the first nodes that show in play: memos with room for
+    // a box cut about its middle or a short label, a few for a speech bubble's lines, and lists
+    // with room for a node's few shapes.
+    // A game's HUD takes the first few hundred as it starts.
+    static constexpr std::size_t kFirstMemos = 640, kFirstLongMemos = 224, kFirstLongestMemos = 32, kFirstLists = 256,
+                                 kListRoom = 4;
+    static constexpr std::size_t kMemoVertices = 32, kLongMemoVertices = 256, kLongestMemoVertices = 1024,
+                                 kMemoTexels = 32, kMemoStops = 4;
+    void make_room();
+    // The spare memo whose room best fits the shape's vertices.
+    ShapeMemo take_spare(const UiShape& s);
     std::vector<std::pair<std::uint32_t, std::uint32_t>> shape_memos;  // each shape's node and place in it
     NodeMemos& memos_of(std::uint32_t node) { return node == kLoose ? loose_memos : node_memos[node]; }
     ShapeMemo& memo_at(std::size_t i) {
@@ -960,6 +974,7 @@ std::unique_ptr<UiPainter> UiPainter::create() {
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
     g.max_viewport = {dims[0], dims[1]};
     g.max_texels = std::size_t(std::max(max_texels, 65536));
+    g.make_room();
     glGenBuffers(1, &g.quad_indices);
     for (Gl::Buffers& b : g.ring) {
         glGenVertexArrays(1, &b.vao);
@@ -1261,15 +1276,47 @@ void UiPainter::Gl::assign_memos(std::span<const UiShape> shapes) {
             if (node != kLoose) listed_nodes.push_back(node);
         }
         if (n.next == n.shapes.size()) {
-            if (spare_memos.empty()) {
-                n.shapes.emplace_back();
-            } else {
-                n.shapes.push_back(std::move(spare_memos.back()));
-                spare_memos.pop_back();
+            if (n.shapes.capacity() == 0 && !spare_lists.empty()) {
+                n.shapes = std::move(spare_lists.back());
+                spare_lists.pop_back();
             }
+            if (spare_memos.empty()) n.shapes.emplace_back();
+            else n.shapes.push_back(take_spare(s));
         }
         shape_memos.emplace_back(node, n.next++);
     }
+}
+
+void UiPainter::Gl::make_room() {
+    spare_memos.reserve(std::max(kSpareMemos, kFirstMemos + kFirstLongMemos + kFirstLongestMemos));
+    spare_lists.reserve(std::max(kSpareLists, kFirstLists));
+    resting.reserve(kSpareMemos);
+    spare_memos.resize(kFirstMemos + kFirstLongMemos + kFirstLongestMemos);
+    for (std::size_t i = 0; i < spare_memos.size(); ++i) {
+        ShapeMemo& m = spare_memos[i];
+        m.vertices.reserve(i < kFirstLongestMemos                    ? kLongestMemoVertices
+                           : i < kFirstLongestMemos + kFirstLongMemos ? kLongMemoVertices
+                                                                      : kMemoVertices);
+        m.record.reserve(kMemoTexels);
+        m.fill_gradients.resize(1);
+        m.fill_gradients[0].stops.reserve(kMemoStops);
+        m.border_gradient.emplace().stops.reserve(kMemoStops);
+    }
+    spare_lists.resize(kFirstLists);
+    for (std::vector<ShapeMemo>& list : spare_lists) list.reserve(kListRoom);
+}
+
+UiPainter::Gl::ShapeMemo UiPainter::Gl::take_spare(const UiShape& s) {
+    const std::size_t need = s.kind == UiShape::Kind::Text && s.text ? 4 * s.text->glyphs.size() : 4;
+    std::size_t pick = spare_memos.size() - 1;
+    for (std::size_t i = 0; i < spare_memos.size(); ++i) {
+        const std::size_t room = spare_memos[i].vertices.capacity(), best = spare_memos[pick].vertices.capacity();
+        if (best < need ? room > best : room >= need && room < best) pick = i;
+    }
+    std::swap(spare_memos[pick], spare_memos.back());
+    ShapeMemo m = std::move(spare_memos.back());
+    spare_memos.pop_back();
+    return m;
 }
 
 void UiPainter::Gl::release_memos() {
@@ -1295,6 +1342,8 @@ void UiPainter::Gl::release_memos() {
                     m.forget();
                     spare_memos.push_back(std::move(m));
                 }
+                n.shapes.clear();
+                if (spare_lists.size() < kSpareLists) spare_lists.push_back(std::move(n.shapes));
                 n.shapes = {};
                 n.resting = false;
             } else {
@@ -1379,8 +1428,16 @@ bool UiPainter::Gl::add_shape(const UiShape& s, std::size_t index, const Rect& c
     }
     if (!memo_holds(m, s, key)) {
         m.key = key;
-        m.fill_gradients = s.fill_gradients;
-        m.border_gradient = s.border_gradient;
+        // Into the room the memo holds: the key tells how many of its gradients are the shape's.
+        const auto copy = [](ResolvedGradient& to, const ResolvedGradient& from) {
+            to.radial = from.radial;
+            to.direction = from.direction;
+            to.length = from.length;
+            to.stops.assign(from.stops.begin(), from.stops.end());
+        };
+        if (m.fill_gradients.size() < s.fill_gradients.size()) m.fill_gradients.resize(s.fill_gradients.size());
+        for (std::size_t i = 0; i < s.fill_gradients.size(); ++i) copy(m.fill_gradients[i], s.fill_gradients[i]);
+        if (s.border_gradient) copy(m.border_gradient ? *m.border_gradient : m.border_gradient.emplace(), *s.border_gradient);
         m.text_owner = s.kind == UiShape::Kind::Text ? s.text_owner : nullptr;
         m.font = s.kind == UiShape::Kind::Text ? s.font : nullptr;
         m.material = s.material;
@@ -1493,6 +1550,15 @@ bool UiPainter::Gl::make_shape(const UiShape& s, ShapeMemo& m, const Rect& clip,
     m.copied = copied;
     m.pixels = 0.0;
     m.vertices.clear();
+    // A text that grows (a bubble's words coming in) trades its room for a spare memo's bigger room.
+    if (const std::size_t need = 4 * out.size(); m.vertices.capacity() < need) {
+        ShapeMemo* roomiest = nullptr;
+        for (ShapeMemo& spare : spare_memos)
+            if (spare.vertices.capacity() >= need &&
+                (!roomiest || spare.vertices.capacity() < roomiest->vertices.capacity()))
+                roomiest = &spare;
+        if (roomiest) std::swap(m.vertices, roomiest->vertices);
+    }
     room(m.vertices, 4 * out.size());
     for (const QuadSpec& q : out) {
         shape.append(m.vertices, q, s.kind == UiShape::Kind::Text);

@@ -47,6 +47,20 @@ struct TextEntry {
         memos = 0;
         min_width.reset();
     }
+    // Whether `next` answers every question layout asked of this text since it last changed as
+    // this text did: a counter's digits turning over in a monospaced font leave its box, and
+    // its tree's layout, as they were. Only a text laid out in its own lists keeps them all.
+    bool measures_alike(std::string_view next) {
+        if (!own || memos > memo.size()) return false;
+        if (min_width && scratch->layouter.min_content_width(*font, next, style) != *min_width) return false;
+        for (std::size_t i = 0; i < memos; ++i) {
+            TextLayout& measured = scratch->measured;
+            scratch->layouter.layout(measured, *font, next, style, memo[i].wrap_at);
+            if (measured.size != memo[i].result.size || measured.first_baseline != memo[i].result.baseline)
+                return false;
+        }
+        return true;
+    }
     Measured measure(TextCache& cache, std::optional<float> known_w, Space avail_w) {
         std::optional<float> wrap_at;
         if (known_w) wrap_at = *known_w;
@@ -344,11 +358,17 @@ bool track_text(Frame& f, NodeId id, const Text* text, const TextFont* tf, const
     }
     const TextStyle style = text_style(tf, options, scale);
     if (te.present && te.text == text->text && te.font == font && te.style == style) return false;
+    // Its measure stays the node's: the tree keeps its layout and only the text is placed anew.
+    const bool alike = te.present && te.font == font && te.style == style && te.measures_alike(text->text);
     te.own = te.own || te.present;
     te.present = true;
     // Room for a longer text than this one: the next words of a changing label fit in it.
     if (te.text.capacity() < text->text.size()) te.text.reserve(text->text.size() + text->text.size() / 2);
     te.text = text->text;
+    if (alike) {
+        te.placed_width.reset();
+        return true;
+    }
     te.scratch = f.text_scratch.get();
     te.font = font;
     te.style = style;
