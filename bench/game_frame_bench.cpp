@@ -85,6 +85,7 @@ struct FrameFigures {
     // and the worst frame of all.
     double allocs = 0.0, allocs_max = 0.0, settled_max = 0.0, arrival_allocs = 0.0;
     int settled = 0;
+    int resting = 0;  // systems passed over with nothing to do in every measured frame
     std::string table, alloc_sites;
 };
 
@@ -142,6 +143,8 @@ FrameFigures measure_frames(eng::App& app, int frames, Step&& step) {
     f.allocs_max = double(most);
     f.settled_max = double(settled_most);
     f.table = app.profile_report(30);
+    for (const eng::ProfileRow& r : app.profiler().rows())
+        if (r.calls > 0 && r.total_ns == 0 && !r.schedule.empty()) ++f.resting;
     f.alloc_sites = alloc_sites_report();
     return f;
 }
@@ -161,6 +164,7 @@ void report_figures(benchmark::State& state, const FrameFigures& f) {
     state.counters["allocs_per_frame"] = f.allocs;
     state.counters["allocs_settled_max"] = f.settled_max;
     state.counters["settled_frames"] = f.settled;
+    state.counters["systems_resting"] = f.resting;
     state.counters["allocs_per_arrival"] = f.arrival_allocs;
     state.counters["allocs_max"] = f.allocs_max;
 }

@@ -110,9 +110,11 @@ public:
         world_.insert_resource(std::move(value));
         return *this;
     }
+    // `room`: messages a frame it holds before its buffers grow; for one that comes rarely, so
+    // its first write in play asks for no memory.
     template <typename T>
-    App& add_message() {
-        world_.add_message<T>();
+    App& add_message(std::size_t room = 0) {
+        world_.add_message<T>(room);
         return *this;
     }
     template <typename S>

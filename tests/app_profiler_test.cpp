@@ -23,6 +23,9 @@ void every_frame(eng::ResMut<Counter> c) { ++c->n; }
 void every_step(eng::ResMut<Counter> c) { ++c->n; }
 void never(eng::ResMut<Counter> c) { ++c->n; }
 void on_playing(eng::ResMut<Counter> c) { ++c->n; }
+struct Unseen {};
+// Its query never has a row: passed over every frame with nothing to do.
+void resting(eng::Query<const Unseen&>) {}
 
 // Two fixed steps to each 16 ms frame.
 struct Profiled : test::HeadlessApp {
@@ -30,6 +33,7 @@ struct Profiled : test::HeadlessApp {
         init_resource<Counter>();
         world().resource_mut<eng::FixedTime>()->timestep = 8ms;
         add_systems(eng::Update, eng::systems<every_frame>());
+        add_systems(eng::Update, eng::systems<resting>());
         add_systems(eng::Update, eng::systems<never>().run_if(eng::condition("no", [] { return false; })));
         add_systems(eng::FixedUpdate, eng::systems<every_step>());
     }
@@ -55,6 +59,9 @@ TEST(AppProfiler, CountsEachCallOfTheSystemsThatRanAndNoneOfOneHeldBack) {
     EXPECT_EQ(step->calls, 10u);
     EXPECT_EQ(step->schedule, "FixedUpdate");
     EXPECT_EQ(row_named(app, "never"), nullptr) << "held back by its condition every frame";
+    ASSERT_TRUE(row_named(app, "resting"));
+    EXPECT_EQ(row_named(app, "resting")->calls, 5u) << "passed over, it still counts as run";
+    EXPECT_EQ(row_named(app, "resting")->total_ns, 0);
     // Own times of calls that never overlap fit inside the frames they ran in.
     std::int64_t in_rows = 0;
     for (const eng::ProfileRow& r : app.profiler().rows()) {

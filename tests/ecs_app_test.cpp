@@ -56,6 +56,21 @@ void loop_b(eng::ResMut<Journal>) {}
 void aliasing(eng::Query<AppPos&>, eng::Query<const AppPos&, const Hp&>) {}
 void disjoint(eng::Query<AppPos&, eng::With<Hp>>, eng::Query<AppPos&, eng::Without<Hp>>) {}
 
+// Plain systems that only look: they note each call in a global, which a system passed over
+// with nothing to do never reaches.
+struct Level {
+    int n = 0;
+};
+std::vector<std::string> looked;
+int look_frame = 0;
+void looks_at_rows_and_pings(eng::Query<const Hp&> q, eng::MessageReader<Ping> r, eng::Res<Level> level) {
+    looked.push_back(fmt::format("{}: {} rows, {} pings{}", look_frame, q.count(), r.read().size(),
+                                 level.is_changed() ? ", level changed" : ""));
+}
+void looks_at_changes(eng::Query<const Hp&, eng::Changed<Hp>> q) {
+    looked.push_back(fmt::format("{}: {} changed", look_frame, q.count()));
+}
+
 struct SomePlugin {
     void build(eng::App& app) const { app.init_resource<Journal>(); }
 };
@@ -199,6 +214,26 @@ TEST(EcsApp, AReaderThatStopsPartWayReadsTheRestNextFrameUntilTheyExpire) {
     EXPECT_EQ(got, expected);
 }
 
+TEST(EcsApp, AMessageGivenRoomTakesNoMemoryWhenItFirstComes) {
+    // Registered with room for three a frame (or first without, then with it, as a second plugin
+    // might), it writes them, turns over and holds a frame's back for the fixed step that comes
+    // every other frame, without growing a buffer.
+    for (const bool twice : {false, true}) {
+        SCOPED_TRACE(twice ? "registered twice" : "registered once");
+        eng::World w;
+        if (twice) w.add_message<Ping>();
+        eng::Messages<Ping>& m = w.add_message<Ping>(3);
+        const std::uint64_t before = test::heap_allocations();
+        for (int frame = 0; frame < 4; ++frame) {
+            for (int i = 0; i < 3; ++i) m.write(Ping{i});
+            w.update_messages();
+            if (frame % 2 == 1) w.mark_messages_stepped();
+        }
+        EXPECT_EQ(test::heap_allocations() - before, 0u);
+        EXPECT_EQ(m.end_id(), 12u);
+    }
+}
+
 TEST(EcsApp, AMessageRegisteredTwiceKeepsOneBufferAndItsTwoFrames) {
     // Two plugins may both register a message they share; it must not turn over twice a frame.
     Headless app;
@@ -216,6 +251,61 @@ TEST(EcsApp, AMessageRegisteredTwiceKeepsOneBufferAndItsTwoFrames) {
     for (frame = 0; frame < 3; ++frame) app.update();
     const std::vector<std::pair<int, int>> expected{{1, 7}};
     EXPECT_EQ(got, expected);
+}
+
+TEST(EcsApp, ASystemWithNothingToDoIsPassedOverYetSeesWhatComesEarlierInItsFrame) {
+    // A system before them spawns, despawns, writes, pings and changes the level on the frames
+    // asked (-1: never); the lookers run after it in the same frame.
+    struct Case {
+        const char* name;
+        int spawn = -1, despawn = -1, ping = -1, level = -1, write = -1;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"nothing there: never called", -1, -1, -1, -1, -1, {}},
+        {"a row spawned this frame", 2, -1, -1, -1, -1,
+         {"2: 1 rows, 0 pings", "2: 1 changed", "3: 1 rows, 0 pings", "4: 1 rows, 0 pings"}},
+        {"a message written this frame, seen once", -1, -1, 2, -1, -1, {"2: 0 rows, 1 pings"}},
+        {"a despawned row leaves it resting again", 1, 3, -1, -1, -1,
+         {"1: 1 rows, 0 pings", "1: 1 changed", "2: 1 rows, 0 pings"}},
+        {"a change while it rested counts as seen", 3, -1, -1, 1, -1,
+         {"3: 1 rows, 0 pings", "3: 1 changed", "4: 1 rows, 0 pings"}},
+        {"a change in its own frame is new", 3, -1, -1, 3, -1,
+         {"3: 1 rows, 0 pings, level changed", "3: 1 changed", "4: 1 rows, 0 pings"}},
+        {"only a written row wakes the change filter", 0, -1, -1, -1, 2,
+         {"0: 1 rows, 0 pings, level changed", "0: 1 changed", "1: 1 rows, 0 pings", "2: 1 rows, 0 pings",
+          "2: 1 changed",
+          "3: 1 rows, 0 pings", "4: 1 rows, 0 pings"}},
+    };
+    for (const bool side_by_side : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (side_by_side ? ", side by side" : ""));
+            Headless app;
+            app.add_message<Ping>();
+            app.init_resource<Level>();
+            looked.clear();
+            int held_calls = 0;
+            eng::Entity spawned;
+            auto driver = [&](eng::Commands cmds, eng::MessageWriter<Ping> wr, eng::ResMut<Level> level,
+                              eng::Query<Hp&> hp) {
+                if (look_frame == c.spawn) spawned = cmds.spawn(Hp{}).id();
+                if (look_frame == c.despawn) cmds.entity(spawned).despawn();
+                if (look_frame == c.ping) wr.write(Ping{1});
+                if (look_frame == c.level) level->n += 1;
+                if (look_frame == c.write)
+                    for (Hp& h : hp) h.value += 1;
+            };
+            app.add_systems(eng::Update,
+                            sys("driver", driver)
+                                .add(eng::systems<looks_at_rows_and_pings, looks_at_changes>())
+                                .add(sys("holds a count", [&](eng::Query<const Hp&>) { ++held_calls; }))
+                                .chain());
+            app.schedules().find(eng::Update)->set_parallel(side_by_side);
+            for (look_frame = 0; look_frame < 5; ++look_frame) app.update();
+            EXPECT_EQ(looked, c.expected);
+            EXPECT_EQ(held_calls, 5) << "a closure that holds something runs every frame";
+        }
+    }
 }
 
 TEST(EcsApp, CommandsApplyWhenTheWritingSystemEnds) {

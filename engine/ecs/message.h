@@ -14,6 +14,13 @@ template <typename T>
 class Messages {
 public:
     void write(T m) { newer_.push_back(std::move(m)); }
+    // Room for `n` messages a frame in each buffer (the held-back one too), taken now: a message
+    // written rarely then asks for no memory in play the first time it comes.
+    void reserve(std::size_t n) {
+        held_.reserve(n);
+        older_.reserve(n);
+        newer_.reserve(n);
+    }
     // A frame's turn: drops the older buffer and starts a new one, keeping the memory of both.
     // Of the dropped messages, those no fixed step has run after yet are held back for the
     // fixed-step readers, unless `wait_for_step` is off (no step is coming: the clock stands).

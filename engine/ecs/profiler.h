@@ -51,6 +51,10 @@ public:
     Clock::time_point end(std::size_t row, Clock::time_point start);
     // One call of `own_ns` of the row's own time.
     void record(std::size_t row, std::int64_t own_ns);
+    // A call passed over with nothing to do: counted, taking no time.
+    void count_call(std::size_t row) {
+        if (row < rows_.size()) ++rows_[row].calls;
+    }
     // Time spent by calls recorded on their own (side by side, on other threads), counted as
     // nested in the call open now so it keeps only its own time.
     void add_nested(std::int64_t ns) {

@@ -318,9 +318,14 @@ void Schedule::run_parallel(World& w) {
             }
             e.end_error = std::uint32_t(turn_errors_.size());
             if (go) {
-                e.ran = true;
                 e.tick = w.increment_change_tick();
                 if (profiler) profile_row(step, *profiler);
+                // Passed over here, in the serial order: nothing else in the turn writes what it reads.
+                if (step.system->can_pass() && step.system->pass_if_idle(w, e.tick)) {
+                    if (profiler) profiler->count_call(step.profile_row);
+                    continue;
+                }
+                e.ran = true;
                 ++running;
                 cost += e.ns;
                 dearest = std::max(dearest, e.ns);
@@ -404,20 +409,27 @@ void Schedule::run_serial(World& w) {
             if (!go) continue;
         }
         FrameProfiler* profiler = w.profiler();
+        if (profiler && step.profile_stamp != profiler->stamp()) {
+            step.profile_row = profiler->row(step.system->name(), name_);
+            step.profile_stamp = profiler->stamp();
+            chained = nullptr;  // the lookup is no part of the system
+        }
+        // The tick first, as run() takes it; a system with nothing to do is passed over on it.
+        const Tick now = w.increment_change_tick();
+        if (step.system->can_pass() && step.system->pass_if_idle(w, now)) {
+            if (profiler) profiler->count_call(step.profile_row);
+            chained = nullptr;  // the look was no part of the next system
+            continue;
+        }
         Result r;
         if (profiler) {
-            if (step.profile_stamp != profiler->stamp()) {
-                step.profile_row = profiler->row(step.system->name(), name_);
-                step.profile_stamp = profiler->stamp();
-                chained = nullptr;  // the lookup is no part of the system
-            }
             const std::size_t row = step.profile_row;
             const Clock::time_point start = chained == profiler ? profiler->begin_at(last_end) : profiler->begin();
-            r = step.system->run(w);
+            r = step.system->run_at(w, now);
             last_end = profiler->end(row, start);
             chained = profiler;
         } else {
-            r = step.system->run(w);
+            r = step.system->run_at(w, now);
             chained = nullptr;
         }
         if (!r.ok()) {

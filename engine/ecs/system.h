@@ -173,6 +173,23 @@ struct Param<Query<Ps...>> {
         return Query<Ps...>(w, s, meta.last_run, now);
     }
     static void apply(State&, World&) {}
+    // A gate: with no row to visit, it gives its system nothing to do.
+    static constexpr bool gate = true, quiet = true;
+    static bool idle(State& s, World& w, const SystemMeta& meta, Tick now) {
+        // A required table component no filled table holds: answered without the tables.
+        bool none = false;
+        std::size_t i = 0;
+        ((none = none || (required_in_table<Ps>() && w.filled_tables(s.types()[i]) == 0), ++i), ...);
+        return none || Query<Ps...>(w, s, meta.last_run, now).empty();
+    }
+    template <typename P>
+    static constexpr bool required_in_table() {
+        using TT = Term<P>;
+        if constexpr (std::is_void_v<typename TT::C>)
+            return false;
+        else
+            return TT::presence == Presence::Required && !TT::sparse;
+    }
 
     static void check_alias(const std::string& system, const SystemMeta::QueryAccess& a,
                             const SystemMeta::QueryAccess& b) {
@@ -238,6 +255,10 @@ struct Param<Res<T>> {
     }
     static void apply(State&, World&) {}
     static std::string_view missing() { return type_name<T>(); }
+    // A plain read changes nothing, so it never keeps its system busy; one that stirs something
+    // inside (a lazy cache, a device) may, and keeps it running.
+    static constexpr bool gate = false, quiet = !SharedReadsUnsafe<T>::value && !MainThreadOnly<T>::value;
+    static bool idle(State& s, World& w, const SystemMeta&, Tick) { return s.get(w) != nullptr; }
 };
 
 template <typename T>
@@ -266,6 +287,14 @@ struct Param<std::optional<R>> {
         return Inner::fetch(s, w, meta, now);
     }
     static void apply(State&, World&) {}
+    static constexpr bool gate = requires { requires Inner::gate; };
+    static constexpr bool quiet = requires { requires Inner::quiet; };
+    // What is missing gives nothing.
+    static bool idle(State& s, World& w, const SystemMeta& meta, Tick now)
+        requires quiet
+    {
+        return !Inner::available(s, w, meta) || Inner::idle(s, w, meta, now);
+    }
 };
 
 template <>
@@ -302,6 +331,14 @@ struct Param<MessageReader<T>> {
     }
     static void apply(State&, World&) {}
     static std::string_view missing() { return type_name<Messages<T>>(); }
+    // A gate: with every message seen, it gives its system nothing to do.
+    static constexpr bool gate = true, quiet = true;
+    static bool idle(State& s, World& w, const SystemMeta&, Tick) {
+        const World::ResourceSlot* slot = s.slot.get(w);
+        if (!slot) return false;  // run, to say what is missing
+        const auto* m = static_cast<const Messages<T>*>(slot->value);
+        return std::max(s.cursor, w.in_fixed_step() ? m->oldest_held_id() : m->oldest_id()) >= m->end_id();
+    }
 };
 
 template <typename T>
@@ -329,6 +366,12 @@ struct Param<World> {
 // Whether the schedule can tell what a parameter touches from the system's meta.
 template <typename P>
 inline constexpr bool judged = requires { requires Param<P>::judged; };
+// A parameter that changes nothing when its system runs with nothing to do (a query, a message
+// reader, a plain resource read); a gate is one whose emptiness means nothing to do.
+template <typename P>
+inline constexpr bool quiet = requires { requires Param<P>::quiet; };
+template <typename P>
+inline constexpr bool gate = requires { requires Param<P>::gate; };
 
 template <typename P>
 std::string_view missing_name() {
@@ -396,10 +439,20 @@ public:
     const std::string& name() const { return meta_.name; }
     SystemKey key() const { return key_; }
     const SystemMeta& meta() const { return meta_; }
+    // Whether the system may be passed over when it has nothing to do: it returns nothing, and
+    // its every parameter is quiet, one at least a gate (a query, a message reader).
+    bool can_pass() const { return idle_ != nullptr; }
+    // On the tick taken for it: when every gate is empty (no row its queries could visit, no
+    // message its readers have not seen) and every resource it reads exists, it counts as run
+    // at `now` without being called, and this says true; otherwise nothing changes. Its
+    // parameters then show it nothing, so the call could only have worked on what they do not
+    // show (a global): such a system must not rest on its gates alone.
+    bool pass_if_idle(World& w, Tick now) { return idle_ && idle_(*this, w, now); }
 
 protected:
     SystemMeta meta_;
     SystemKey key_ = 0;
+    bool (*idle_)(System&, World&, Tick) = nullptr;
 };
 
 template <typename Fn>
@@ -424,10 +477,23 @@ class FunctionSystem final : public System {
             return false;
     }();
 
+    template <typename Tuple>
+    struct Passable;
+    template <typename... A>
+    struct Passable<std::tuple<A...>> {
+        static constexpr bool value =
+            (detail::quiet<std::remove_cvref_t<A>> && ...) && (detail::gate<std::remove_cvref_t<A>> || ...);
+    };
+    // A closure that holds something (a counter, a reference) may work on it whatever its
+    // parameters show: only a plain function or an empty closure is passed over.
+    static constexpr bool kPassable = !kExclusive && std::is_void_v<Ret> && Passable<Args>::value &&
+                                      (std::is_pointer_v<Fn> || std::is_empty_v<Fn>);
+
 public:
     FunctionSystem(Fn fn, std::string name, SystemKey key) : fn_(std::move(fn)) {
         meta_.name = std::move(name);
         key_ = key;
+        if constexpr (kPassable) idle_ = &FunctionSystem::pass_idle;
     }
 
     void init(World& w) override {
@@ -452,6 +518,24 @@ public:
     }
 
 private:
+    static bool pass_idle(System& self, World& w, Tick now) {
+        auto& me = static_cast<FunctionSystem&>(self);
+        if constexpr (kPassable) {
+            if (!me.params_idle(w, now, std::make_index_sequence<std::tuple_size_v<Args>>{})) return false;
+            me.meta_.last_run = now;
+            return true;
+        } else {
+            return false;
+        }
+    }
+
+    template <std::size_t... I>
+    bool params_idle(World& w, Tick now, std::index_sequence<I...>) {
+        return (detail::Param<std::remove_cvref_t<std::tuple_element_t<I, Args>>>::idle(std::get<I>(states_), w,
+                                                                                          meta_, now) &&
+                ...);
+    }
+
     template <std::size_t... I>
     void init_params(World& w, std::index_sequence<I...>) {
         (detail::Param<std::remove_cvref_t<std::tuple_element_t<I, Args>>>::init(std::get<I>(states_), w, meta_),

@@ -126,6 +126,10 @@ void World::append_row(Entity e, TableId table) {
     Table& t = *tables_[table];
     m.table = table;
     m.row = static_cast<std::uint32_t>(t.entities.size());
+    if (t.entities.empty()) {
+        // The table's first row: each of its types has one more filled table.
+        for (TypeId id : t.types) ++filled_tables_[id];
+    }
     t.entities.push_back(e);
     ++t.reshapes;
 }
@@ -137,6 +141,8 @@ void World::drop_row(Table& t, std::uint32_t row) {
         metas_[t.entities[row].index].row = row;
     }
     t.entities.pop_back();
+    if (t.entities.empty())
+        for (TypeId id : t.types) --filled_tables_[id];
     ++t.reshapes;
 }
 
@@ -144,6 +150,9 @@ TableId World::table_for(std::vector<TypeId> sorted_types) {
     auto it = table_index_.find(sorted_types);
     if (it != table_index_.end()) return it->second;
     auto t = std::make_unique<Table>();
+    // Room in the filled counts for every type a table holds, made with the table, not in play.
+    if (!sorted_types.empty() && sorted_types.back() >= filled_tables_.size())
+        filled_tables_.resize(std::max<std::size_t>(std::size_t(sorted_types.back()) + 1, 2 * filled_tables_.size()), 0);
     t->types = sorted_types;
     t->columns.reserve(sorted_types.size());
     for (TypeId id : sorted_types) t->columns.emplace_back(id);

@@ -151,9 +151,10 @@ public:
     Query<Ps...> query(Tick last_run = 0);
 
     // ---- messages ----
-    // Registers a message type; its buffers are swapped by update_messages().
+    // Registers a message type; its buffers are swapped by update_messages(). `room`: messages
+    // a frame its buffers hold before they grow (see Messages::reserve).
     template <typename T>
-    Messages<T>& add_message();
+    Messages<T>& add_message(std::size_t room = 0);
     template <typename T>
     void write_message(T m) {
         add_message<T>().write(std::move(m));
@@ -192,6 +193,9 @@ public:
 
     // ---- storage, for queries ----
     const std::vector<std::unique_ptr<Table>>& tables() const { return tables_; }
+    // How many tables holding `id` have a row: none, and no query requiring it can match. One
+    // small array for every type, so a system can tell it has nothing to do without its tables.
+    std::uint32_t filled_tables(TypeId id) const { return id < filled_tables_.size() ? filled_tables_[id] : 0; }
     // Gives back the memory the big tables hold past their last rows (after a burst of
     // spawns and moves, such as building the world); capacities and contents stay.
     void release_unused_memory();
@@ -269,6 +273,7 @@ private:
     S& query_state();
 
     PodVector<Meta> metas_;
+    std::vector<std::uint32_t> filled_tables_;  // by type id
     std::vector<std::uint32_t> free_;
     std::size_t live_count_ = 0;
     std::vector<std::unique_ptr<Table>> tables_;
@@ -481,8 +486,12 @@ T* World::resource_mut() {
 }
 
 template <typename T>
-Messages<T>& World::add_message() {
-    if (ResourceSlot* s = resource_slot(type_id<Messages<T>>())) return *static_cast<Messages<T>*>(s->value);
+Messages<T>& World::add_message(std::size_t room) {
+    if (ResourceSlot* s = resource_slot(type_id<Messages<T>>())) {
+        auto& m = *static_cast<Messages<T>*>(s->value);
+        m.reserve(room);
+        return m;
+    }
     message_updaters_.push_back(MessageUpdater{
         [](World& w, bool wait_for_step) {
             if (auto* m = w.resource_mut<Messages<T>>()) m->update(wait_for_step);
@@ -490,7 +499,9 @@ Messages<T>& World::add_message() {
         [](World& w) {
             if (auto* m = w.resource_mut<Messages<T>>()) m->mark_stepped();
         }});
-    return emplace_resource<Messages<T>>();
+    Messages<T>& m = emplace_resource<Messages<T>>();
+    m.reserve(room);
+    return m;
 }
 
 template <typename E, typename F>

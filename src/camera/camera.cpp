@@ -425,7 +425,7 @@ void follow_camera(eng::Res<eng::Time> time, eng::ResMut<CamRig> rig_res, eng::R
 void CameraRigPlugin::build(eng::App& app) const {
     app.insert_resource(CamRig{});
     app.insert_resource(common::UiFocus{});
-    app.add_message<common::Shake>();
+    app.add_message<common::Shake>(8);
     app.add_systems(eng::Startup, eng::systems<spawn_camera>());
     app.add_systems(eng::Update, eng::systems<cursor_capture, look_input>());
     app.add_systems(eng::PostUpdate, eng::systems<follow_camera>()

@@ -7,8 +7,8 @@ namespace common {
 
 void add_shared_messages(eng::App& app) {
     app.add_message<GameEvent>()
-        .add_message<PlaySfx>()
-        .add_message<HoldSfx>()
+        .add_message<PlaySfx>(16)
+        .add_message<HoldSfx>(16)
         .add_message<SpawnFx>()
         .add_message<Explosion>()
         .add_message<Notify>()

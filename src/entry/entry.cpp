@@ -223,6 +223,15 @@ void add_game_physics(eng::App& app) {
     app.insert_resource(eng::SubstepCount{kPhysicsSubsteps});
     app.world().resource_mut<eng::FixedTime>()->timestep = kFixedStep;
     app.insert_resource(eng::PhysicsTransformConfig{true, false, true, true});
+    // Room for the bursts that come rarely (a car and its parts let go, a first crash), so the
+    // first of them in play asks for no memory.
+    app.add_message<eng::Removal<eng::Transform>>(64)
+        .add_message<eng::Removal<eng::GlobalTransform>>(64)
+        .add_message<eng::Removal<eng::ChildOf>>(64)
+        .add_message<eng::Removal<eng::GravityScale>>(64)
+        .add_message<eng::Removal<eng::Sleeping>>(64)
+        .add_message<eng::CollisionStarted>(32)
+        .add_message<eng::CollisionEnded>(32);
     app.add_systems(eng::FixedPostUpdate, eng::systems<sync_moved_bodies>().in_set(eng::PhysicsTransformToPosition));
 }
 
