@@ -26,6 +26,8 @@
 #include "menu_state/menu_state.h"
 #include "noise/noise.h"
 #include "save/save.h"
+#include "settings/settings.h"
+#include "settings_values/settings_values.h"
 #include "support/game.h"
 #include "support/gl.h"
 #include "support/menu_tree.h"
@@ -364,3 +366,25 @@ TEST_F(MenuGameGl, EveryAttractionThatStandsOffersShowMeAndTheArrowsReachIt) {
 }
 
 }  // namespace
+
+// The settings page's graphics level up to GORGEOUS and back to FAST on the software GL the
+// players have: what the higher level drew with (its pictures at full size, its samples,
+// occlusion and history, the four cascades) is let go again.
+TEST_F(MenuGameGl, GorgeousAndBackToFastGivesItsPicturesBack) {
+    const std::uint8_t was = world().resource<settings::Settings>()->graphics;
+    world().remove_resource<settings::StandardLevels>();
+    world().resource_mut<settings::Settings>()->graphics = 0;
+    game().frames(eng::Renderer::kIdleFrames + 5);
+    const eng::Renderer* renderer = eng::app_renderer(world());
+    ASSERT_TRUE(renderer);
+    const std::uint64_t fast = renderer->target_bytes();
+    world().resource_mut<settings::Settings>()->graphics = 3;
+    game().frames(5);
+    EXPECT_GT(renderer->target_bytes(), fast);
+    world().resource_mut<settings::Settings>()->graphics = 0;
+    game().frames(eng::Renderer::kIdleFrames + 5);
+    EXPECT_EQ(renderer->target_bytes(), fast);
+    world().insert_resource(settings::StandardLevels{});
+    world().resource_mut<settings::Settings>()->graphics = was;
+    game().frames(2);
+}

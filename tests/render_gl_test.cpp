@@ -1310,6 +1310,46 @@ TEST_F(RenderGl, AHigherLevelsPicturesAndShadowMapAreLetGoOnceNothingDrawsWithTh
     EXPECT_EQ(renderer->target_bytes(), plain);
 }
 
+// A software GL holds some MiB for each mesh program, and a session meets ever other materials:
+// the programs of one not drawn for a while are let go, and made again when it comes back.
+TEST_F(RenderGl, AMaterialsProgramsRestingForAWhileAreLetGoAndMadeAgainWhenItComesBack) {
+    if (!renderer->software()) GTEST_SKIP() << "kept on a graphics card";
+    const eng::ShaderId shader =
+        renderer->register_shader({"test/green.glsl", "", "void material_fragment(inout Surface s) { s.base_color = vec4(0.0, 1.0, 0.0, 1.0); }"});
+    eng::Material m;
+    m.standard.unlit = true;
+    m.shader = shader;
+    renderer->set_material(50, m);
+    const eng::MaterialId grey = material(glm::vec4(0.5f, 0.5f, 0.5f, 1), eng::AlphaMode::Opaque, true);
+    eng::FrameData with, without;
+    with.cameras.push_back(camera({0, 0, 5}, {0, 0, 0}));
+    without.cameras = with.cameras;
+    with.items.push_back(test::draw_item(kCube, 50, {0, 0, 0}));
+    without.items.push_back(test::draw_item(kCube, grey, {0, 0, 0}));
+    const eng::gpu::ShaderEntry& entry = renderer->internals().shaders.at(shader - 1);
+    const auto programs = [&] {
+        std::size_t n = entry.main.id != 0;
+        for (const eng::gpu::Program& p : entry.lean.programs) n += p.id != 0;
+        return n;
+    };
+    const Rgba green = at(draw(with), 64, 64);
+    EXPECT_EQ(green.g, 255);
+    EXPECT_GT(programs(), 0u);
+
+    const Rgba plain = at(draw(without), 64, 64);
+    for (int i = 0; i < 3; ++i) renderer->render(without);
+    EXPECT_GT(programs(), 0u) << "a moment's pause keeps them";
+    for (std::uint32_t i = 0; i < eng::Renderer::Impl::kIdlePrograms + 64; ++i) renderer->render(without);
+    EXPECT_EQ(programs(), 0u);
+    EXPECT_EQ(at(draw(without), 64, 64).g, plain.g) << "the standard material's programs draw on";
+
+    const Rgba again = at(draw(with), 64, 64);
+    EXPECT_EQ(again.r, green.r);
+    EXPECT_EQ(again.g, green.g);
+    EXPECT_EQ(again.b, green.b);
+    EXPECT_GT(programs(), 0u);
+}
+
 TEST_F(RenderGl, SmallMeshesAndMaterialsDifferingInColourDrawInOneCallEachAsItsOwn) {
     // Three meshes, each in a colour of its own: one material but for the colour, the meshes in
     // one pool, so one multi-draw on a GL that has it, and still every box and ball as it is.

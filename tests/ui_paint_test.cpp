@@ -603,5 +603,46 @@ TEST_F(UiPaintGl, NodesThatFirstShowTakeTheRoomThePainterMadeUpFront) {
     painter->draw(arrived, atlas, {w, h}, true);
     EXPECT_EQ(test::heap_allocations() - before, 0u);
     EXPECT_EQ(painter->shapes_made(), arrived.size());
+}
+
+// A software GL holds a couple of MiB for each program, and a session meets ever other mixes of
+// modes: a mix not drawn for a while lets go of its program, and one made again draws the same.
+TEST_F(UiPaintGl, AMixOfModesNotDrawnForAWhileLetsGoOfItsProgramAndComesBackTheSame) {
+    test::HeadlessApp app;
+    add_ui(app);
+    eng::World& world = app.world();
+    const eng::Entity plain = world.spawn(absolute(10, 10, 60, 40), BackgroundColor{{1, 0, 0, 1}});
+    Node bordered = absolute(100, 10, 60, 40);
+    bordered.border = UiRect::all(Val::px(4));
+    bordered.display = Display::None;
+    const eng::Entity framed = world.spawn(bordered, BackgroundColor{{0, 0, 1, 1}}, BorderColor::all({0, 1, 0, 1}));
+    GlyphAtlas atlas;
+    auto painter = UiPainter::create();
+    ASSERT_TRUE(painter);
+    const auto frame = [&] {
+        app.update();
+        glClear(GL_COLOR_BUFFER_BIT);
+        painter->draw(collect_shapes(world), atlas, {w, h}, true);
+    };
+    frame();
+    const glm::ivec4 red = at(30, 20);
+    EXPECT_EQ(red, glm::ivec4(255, 0, 0, 255));
+    const std::size_t held = painter->programs_held();
+    EXPECT_GE(held, 2u) << "the plain box's own program beside the one for every mode";
+
+    // The bordered panel alone, for longer than a program rests.
+    world.get_mut<Node>(framed)->display = Display::Flex;
+    world.get_mut<Node>(plain)->display = Display::None;
+    frame();
+    EXPECT_EQ(painter->programs_held(), held + 1) << "both mixes drawn of late";
+    app.update();
+    const std::vector<UiShape> shapes = collect_shapes(world);
+    for (int i = 0; i < 2000; ++i) painter->draw(shapes, atlas, {w, h}, true);
+    EXPECT_EQ(painter->programs_held(), held) << "the plain box's program is let go, the bordered one kept";
+    EXPECT_EQ(at(110, 30), glm::ivec4(0, 0, 255, 255));
+
+    world.get_mut<Node>(plain)->display = Display::Flex;
+    frame();
+    EXPECT_EQ(at(30, 20), red) << "made again, it draws as before";
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }

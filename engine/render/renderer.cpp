@@ -216,23 +216,56 @@ ShaderId Renderer::register_shader(const MaterialShader& shader) {
 const Program& Renderer::Impl::main_program(ShaderId id, bool coated) {
     const unsigned leave_out = (sun_alone ? shaders::kSunAlone : 0u) | (coated ? 0u : shaders::kUncoated);
     const bool own = id > 0 && id <= shaders.size() && shaders[id - 1].ok;
-    const Program& main = own ? shaders[id - 1].main : standard;
-    if (leave_out == 0 || !software) return main;
-    LeanPrograms& lean = own ? shaders[id - 1].lean : standard_lean;
-    Program& p = lean.programs[leave_out - 1];
-    if (!(lean.tried & (1u << leave_out))) {
-        lean.tried |= 1u << leave_out;
-        const MaterialShader& s = own ? shaders[id - 1].source : kStandardSource;
-        if (!(leave_out & shaders::kUncoated) || s.fragment.find("clear_coat") == std::string::npos) {
-            // Made in the middle of a pass: the pass's program stays bound.
-            GLint bound = 0;
-            glGetIntegerv(GL_CURRENT_PROGRAM, &bound);
-            p = link(shaders::mesh_vertex(s.vertex), shaders::mesh_fragment(s.fragment, leave_out),
-                     s.name + " (lean " + std::to_string(leave_out) + ")");
-            glUseProgram(GLuint(bound));
+    Program& main = own ? shaders[id - 1].main : standard;
+    if (!software) return main;
+    const MaterialShader& s = own ? shaders[id - 1].source : kStandardSource;
+    // Made in the middle of a pass: the pass's program stays bound.
+    const auto made = [](const std::string& vs, const std::string& fs, const std::string& name) {
+        GLint bound = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &bound);
+        Program p = link(vs, fs, name);
+        glUseProgram(GLuint(bound));
+        return p;
+    };
+    if (leave_out != 0) {
+        LeanPrograms& lean = own ? shaders[id - 1].lean : standard_lean;
+        Program& p = lean.programs[leave_out - 1];
+        if (!(lean.tried & (1u << leave_out))) {
+            lean.tried |= 1u << leave_out;
+            if (!(leave_out & shaders::kUncoated) || s.fragment.find("clear_coat") == std::string::npos)
+                p = made(shaders::mesh_vertex(s.vertex), shaders::mesh_fragment(s.fragment, leave_out),
+                         s.name + " (lean " + std::to_string(leave_out) + ")");
+        }
+        if (p.id) {
+            p.used = frame_index;
+            return p;
         }
     }
-    return p.id ? p : main;
+    // A material's own main program let go while idle (release_idle_programs).
+    if (!main.id && own) main = made(shaders::mesh_vertex(s.vertex), shaders::mesh_fragment(s.fragment), s.name);
+    if (!main.id) return standard;
+    main.used = frame_index;
+    return main;
+}
+
+void Renderer::Impl::release_idle_programs() {
+    if (!software || frame_index % 64 != 0) return;
+    const auto idle = [&](Program& p) {
+        if (!p.id || frame_index - p.used <= kIdlePrograms) return false;
+        glDeleteProgram(p.id);
+        p = Program{};
+        return true;
+    };
+    const auto release_lean = [&](LeanPrograms& lean) {
+        for (std::size_t i = 0; i < lean.programs.size(); ++i)
+            if (idle(lean.programs[i])) lean.tried &= ~(1u << (i + 1));
+    };
+    for (ShaderEntry& e : shaders) {
+        if (!e.ok) continue;
+        (void)idle(e.main);
+        release_lean(e.lean);
+    }
+    release_lean(standard_lean);
 }
 
 Renderer::Stats Renderer::last_frame_stats() const { return impl_->stats; }
@@ -289,6 +322,7 @@ void Renderer::render(const FrameData& frame) {
         d.camera_pass(frame, *c, cascades, c == shadow_cam);
     }
     d.release_idle_targets();
+    d.release_idle_programs();
     d.forget_gone_cameras(frame);
     d.read_captures(frame);
     d.hand_out_captures();

@@ -38,6 +38,7 @@ struct Program {
         int mesh_colors = -1;
     };
     mutable Set set;
+    std::uint32_t used = 0;  // the frame that last drew with it
 };
 
 // A mesh shader's main program leaving out what shaders::mesh_fragment can, at its bits less
@@ -592,6 +593,11 @@ struct Renderer::Impl {
     // Lets go of the pictures, histories and the shadow map's size that no camera has drawn with
     // for kIdleFrames frames: a graphics level left, a photo's size, a camera gone.
     void release_idle_targets();
+    // On a software GL, lets go of the mesh programs of materials no pass has drawn with for
+    // kIdlePrograms frames (each holds some MiB of the driver's, and a session meets ever other
+    // materials as it goes); main_program makes them again when asked.
+    static constexpr std::uint32_t kIdlePrograms = 1800;
+    void release_idle_programs();
     // Lets go of the views kept for motion blur by cameras no longer in the frame's list: the
     // game's cameras come and go (photos, studios, cut-aways), each with an id of its own.
     void forget_gone_cameras(const FrameData& frame);

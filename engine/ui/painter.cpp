@@ -674,8 +674,16 @@ struct UiPainter::Gl {
         GLuint id = 0;
         bool tried = false;
         GLint records = -1, target = -1, shrink = -1, encode = -1, atlas = -1, image = -1;
+        std::uint64_t used = 0;  // the draw that last drew with it
     };
     std::array<BatchProgram, all_modes + 1> programs{};  // by the modes they draw
+    // The modes of the programs made besides the one for every mode. A software GL holds a
+    // couple of MiB for each program, and a session meets ever other mixes of modes in its
+    // runs (a page, the map, a photo's card): one not drawn with for a while is let go, and
+    // made again should its mix come back.
+    std::vector<unsigned> made_modes;
+    static constexpr std::uint64_t kProgramRestDraws = 1800;
+    void release_programs();
     GLuint bound_program = 0;
     glm::uvec2 target_size{0};
     // The viewport reaches well past the target on every side: a vertex outside the viewport
@@ -874,7 +882,7 @@ struct UiPainter::Gl {
 
     // The program that draws `modes`, built on first use; the one for every mode stands in
     // for one that does not build.
-    const BatchProgram& program_for(unsigned modes);
+    BatchProgram& program_for(unsigned modes);
     // Binds the program for `modes` with this batch's uniforms.
     void use_program(unsigned modes);
 
@@ -923,11 +931,12 @@ void UiPainter::Gl::index_quads(std::size_t quads) {
     indexed_quads = n;
 }
 
-const UiPainter::Gl::BatchProgram& UiPainter::Gl::program_for(unsigned modes) {
+UiPainter::Gl::BatchProgram& UiPainter::Gl::program_for(unsigned modes) {
     BatchProgram& p = programs[modes & all_modes];
     if (!p.tried) {
         p.tried = true;
         p.id = shaders::link_program(batch_vertex_source, batch_fragment(modes & all_modes), "engine/ui");
+        if (p.id && (modes & all_modes) != all_modes) made_modes.push_back(modes & all_modes);
         if (p.id) {
             p.records = glGetUniformLocation(p.id, "u_records");
             p.target = glGetUniformLocation(p.id, "u_target");
@@ -941,7 +950,8 @@ const UiPainter::Gl::BatchProgram& UiPainter::Gl::program_for(unsigned modes) {
 }
 
 void UiPainter::Gl::use_program(unsigned modes) {
-    const BatchProgram& p = program_for(modes);
+    BatchProgram& p = program_for(modes);
+    p.used = draw_count;
     if (p.id == bound_program) return;
     glUseProgram(p.id);
     bound_program = p.id;
@@ -1026,6 +1036,12 @@ std::size_t UiPainter::quads() const { return gl_->quads; }
 std::size_t UiPainter::shapes_made() const { return gl_->shapes_made; }
 
 std::size_t UiPainter::bytes_sent() const { return gl_->bytes_sent; }
+std::size_t UiPainter::programs_held() const {
+    std::size_t n = 0;
+    for (const Gl::BatchProgram& p : gl_->programs) n += p.id != 0;
+    return n;
+}
+
 std::size_t UiPainter::shapes_held() const {
     std::size_t n = gl_->loose_memos.shapes.size();
     for (const Gl::NodeMemos& m : gl_->node_memos) n += m.shapes.size();
@@ -1155,6 +1171,7 @@ void UiPainter::draw(std::span<const UiShape> shapes, GlyphAtlas& atlas, glm::uv
     g.release_memos();
     g.flush(target_size, encode_srgb, images, time);
     g.end();
+    g.release_programs();
     caps.restore();
     // Texts not drawn this time are let go; their entries wait for the next new ones.
     if (g.spare_texts.capacity() < Gl::kSpareTexts) g.spare_texts.reserve(Gl::kSpareTexts);
@@ -1317,6 +1334,22 @@ UiPainter::Gl::ShapeMemo UiPainter::Gl::take_spare(const UiShape& s) {
     ShapeMemo m = std::move(spare_memos.back());
     spare_memos.pop_back();
     return m;
+}
+
+void UiPainter::Gl::release_programs() {
+    if (draw_count % kRestSweep != 0) return;
+    for (std::size_t i = 0; i < made_modes.size();) {
+        BatchProgram& p = programs[made_modes[i]];
+        if (draw_count - p.used < kProgramRestDraws) {
+            ++i;
+            continue;
+        }
+        if (p.id == bound_program) bound_program = 0;
+        glDeleteProgram(p.id);
+        p = BatchProgram{};
+        made_modes[i] = made_modes.back();
+        made_modes.pop_back();
+    }
 }
 
 void UiPainter::Gl::release_memos() {

@@ -54,6 +54,9 @@ public:
     // How many shapes' vertices and records are held for the next draw: only those of the nodes
     // the last draw listed, so a HUD whose bubbles and cards come and go does not keep them all.
     std::size_t shapes_held() const;
+    // How many shape programs are made: one for each mix of modes drawn of late, and the one for
+    // every mode.
+    std::size_t programs_held() const;
     // Off: every batch is built and uploaded but its draw call left out (the renderer's null draws).
     void set_draws(bool on);
 
