@@ -264,8 +264,10 @@ void Column::move_row_to(std::size_t row, Column& dst, Tick now) {
     const Tick added = newer(dst.newest_added_, added_[row]), changed = newer(dst.newest_changed_, changed_[row]);
     // Rows move along the same archetype edges again and again (props stowed and woken, bodies
     // made and let go): a full column takes room for every row the source still holds, so the
-    // rest of that population comes over without another growth.
-    if (dst.size_ == dst.capacity_) dst.grow(dst.size_ + size_);
+    // rest of that population comes over without another growth. Up to a street's worth: a
+    // town-sized source would have every table it feeds hold room for all of it.
+    constexpr std::size_t kMoveRoom = 1024;
+    if (dst.size_ == dst.capacity_) dst.grow(dst.size_ + std::min(size_, kMoveRoom));
     dst.push(at(row), added_[row]);
     dst.changed_[dst.size_ - 1] = changed_[row];
     dst.newest_added_ = added;

@@ -916,6 +916,8 @@ void PhysicsPlugin::build(App& app) const {
     for (auto track : {track_removals<Transform>, track_removals<GlobalTransform>, track_removals<ChildOf>,
                        track_removals<BodyLink>})
         track(app.world());
+    // Room for a street's worth of bodies let go at once, so the first such burst asks for no memory.
+    app.add_message<Removal<BodyLink>>(64);
     app.init_resource<PhysicsWorld>()
         .init_resource<Gravity>()
         .init_resource<SubstepCount>()
