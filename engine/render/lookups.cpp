@@ -28,20 +28,25 @@ void Renderer::Impl::resolve_items(const FrameData& frame) {
     stretches.clear();
     next_seen.clear();
     seen_cursor = 0;
+    // Items come in runs of one mesh and material: the run's first lookup serves the rest.
+    ItemGpu g;
+    detail::ResolvedItem r;
+    bool boxed = false;
+    MeshId mesh = 0;
+    MaterialId material = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const DrawItem& it = frame.items[i];
-        ItemGpu& g = item_gpu[i];
-        detail::ResolvedItem& r = resolved[i];
-        // Items come in runs of one mesh and material: the run's first lookup serves the rest.
-        if (i > 0 && it.mesh == frame.items[i - 1].mesh && it.material == frame.items[i - 1].material) {
-            g = item_gpu[i - 1];
-            r = resolved[i - 1];
-        } else {
+        if (i == 0 || it.mesh != mesh || it.material != material) {
+            mesh = it.mesh;
+            material = it.material;
             resolve_stretch(std::uint32_t(i), g, r, it);
+            boxed = r.mesh.present && r.material.present;
         }
+        item_gpu[i] = g;
+        resolved[i] = r;
         // Boxed here, while the item is at hand: a walk in batch order jumps between stretches,
         // a cache miss or two each.
-        if (r.mesh.present && r.material.present) boxes[i] = detail::world_box(r.mesh.aabb, it.model);
+        if (boxed) detail::place_box(boxes[i], r.mesh.aabb, it.model);
         culls[i] = {it.layers, it.no_frustum_culling};
     }
     seen_stretches.swap(next_seen);
