@@ -708,6 +708,50 @@ TEST(RenderAppGl, RowsThatStandAsTheyWereAreLeftInTheListUncopied) {
     ASSERT_TRUE(listed_as_they_stand());
 }
 
+TEST(RenderAppGl, TheRendererKeepsWhatItMadeOfItemsLeftInPlaceUntilTheirMeshChanges) {
+    // Small boxes in view and small boxes off to the side: a still frame's items are left in the
+    // list where they stood, and the renderer makes nothing of them afresh; the boxes off to the
+    // side given a mesh large enough to reach into view are boxed again and drawn.
+    ASSERT_TRUE(test::has_gl());
+    eng::App app;
+    const eng::Handle<eng::Image> target = open_test_window(app);
+    eng::World& w = app.world();
+    w.insert_resource(eng::RenderOptions{false});
+    eng::Camera cam;
+    cam.target = eng::RenderTarget::to_image(target.id());
+    w.spawn(cam, eng::Camera3d{}, eng::Perspective{}, eng::Transform::from_xyz(0, 0, 0));
+    auto& meshes = *w.resource_mut<eng::Assets<eng::Mesh>>();
+    const eng::Handle<eng::Mesh> seen = meshes.add(eng::Mesh::cuboid(glm::vec3(0.2f)));
+    const eng::Handle<eng::Mesh> aside = meshes.add(eng::Mesh::cuboid(glm::vec3(0.2f)));
+    const eng::Handle<eng::StandardMaterial> material =
+        w.resource_mut<eng::Assets<eng::StandardMaterial>>()->add(eng::StandardMaterial{});
+    for (int i = 0; i < 100; ++i) {
+        const float x = float(i % 10) * 0.3f - 1.5f, y = float(i / 10) * 0.3f - 1.5f;
+        w.spawn(eng::Mesh3d{seen}, eng::MeshMaterial3d<eng::StandardMaterial>{material},
+                eng::Transform::from_xyz(x, y, -20), eng::Visibility{});
+        w.spawn(eng::Mesh3d{aside}, eng::MeshMaterial3d<eng::StandardMaterial>{material},
+                eng::Transform::from_xyz(x + 400.0f, y, -20), eng::Visibility{});
+    }
+    eng::Renderer* renderer = nullptr;
+    const auto frame = [&] {
+        app.update();
+        EXPECT_FALSE(app.exit_requested()) << "no display: run the tests under xvfb-run";
+        renderer = eng::app_renderer(w);
+        return renderer ? eng::detail::items_placed(*renderer) : 0;
+    };
+    EXPECT_EQ(frame(), 200u);
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(renderer->last_frame_stats().instances, 100u);
+    EXPECT_EQ(frame(), 0u) << "a still frame";
+    EXPECT_EQ(renderer->last_frame_stats().instances, 100u);
+
+    *w.resource_mut<eng::Assets<eng::Mesh>>()->get_mut(aside.id()) = eng::Mesh::cuboid(glm::vec3(900.0f));
+    EXPECT_EQ(frame(), 100u) << "the boxes whose mesh was set again";
+    EXPECT_EQ(renderer->last_frame_stats().instances, 200u);
+    EXPECT_EQ(frame(), 0u);
+    EXPECT_EQ(renderer->last_frame_stats().instances, 200u);
+}
+
 TEST(RenderAppGl, WithDrawsOffAFrameIsExtractedAndSubmittedButPaintsNothing) {
     ASSERT_TRUE(test::has_gl());
     eng::App app;

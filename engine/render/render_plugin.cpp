@@ -58,6 +58,17 @@ struct RenderFrameState {
     // extraction ends, and a span whose listing holds where it stood is left there, uncopied.
     std::size_t listed = 0;
     std::size_t written = 0;  // items copied into the list this frame
+    // The ranges of this frame's items left in place, in order, for the renderer.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> kept;
+    void keep(std::size_t count) {
+        const auto first = std::uint32_t(listed), end = std::uint32_t(listed + count);
+        listed += count;
+        if (count == 0) return;
+        if (!kept.empty() && kept.back().second == first)
+            kept.back().second = end;
+        else
+            kept.emplace_back(first, end);
+    }
     std::uint64_t frames = 0;        // extracted
     bool swap_owed = false;          // the last frame waits to be shown (a software GL's)
     CachedQuery<Entity, With<PrimaryWindow>> primary_window;
@@ -325,6 +336,7 @@ void render_frame(World& w) {
         f.cameras.clear();
         st.listed = 0;
         st.written = 0;
+        st.kept.clear();
         f.directional_lights.clear();
         f.point_lights.clear();
         f.spot_lights.clear();
@@ -364,6 +376,7 @@ void render_frame(World& w) {
                 o.native.swap_buffers();
             },
             &owed);
+        detail::hand_kept_items(*st.renderer, st.frames, st.kept);
         st.renderer->render(f);
         swap_first.run_now();  // a frame that draws nothing into the window still shows the last
     }
@@ -659,7 +672,7 @@ void push_kept(RenderFrameState& r, KeptTable& t) {
             const bool in_place = last_frame && span.near_at == r.listed && r.listed + near <= r.frame.items.size();
             span.near_at = r.listed;
             span.frame = r.frames;
-            if (in_place) r.listed += near;
+            if (in_place) r.keep(near);
             for (std::uint64_t bits = in_place ? 0 : span.listed_near; bits != 0; bits &= bits - 1)
                 put_item(r, t.items[first + std::size_t(__builtin_ctzll(bits))]);
             for (std::uint64_t bits = span.listed_far; bits != 0; bits &= bits - 1)
@@ -699,7 +712,7 @@ void push_held_far(RenderFrameState& r) {
         const bool in_place = group.held && span.far_at == r.listed && r.listed + group.count <= r.frame.items.size();
         span.far_at = r.listed;
         if (in_place) {
-            r.listed += group.count;
+            r.keep(group.count);
             at += group.count;
             continue;
         }
