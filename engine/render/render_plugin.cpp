@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <atomic>
 #include <map>
@@ -744,6 +745,37 @@ DrawItem item_of(const DrawRow& row, MaterialId base) {
     return d;
 }
 
+// item_of written over `d` field by field, telling whether any differed: most of a frame's
+// changed rows are moving things, and a whole item made apart and copied in stalls on its way.
+bool refill(DrawItem& d, const DrawRow& row, MaterialId base) {
+    bool changed = false;
+    const auto set = [&](auto& field, const auto& value) {
+        if (field == value) return;
+        field = value;
+        changed = true;
+    };
+    set(d.mesh, row.mesh->mesh.id());
+    set(d.material, base | (row.material & kMaterialMask));
+    if (std::memcmp(&d.model, &row.transform->m, sizeof d.model) != 0) {
+        d.model = row.transform->m;
+        changed = true;
+    }
+    set(d.layers, row.layers ? *row.layers : RenderLayers{});
+    set(d.cast_shadows, row.casts_shadows);
+    set(d.no_frustum_culling, row.no_frustum_culling);
+    if (row.far || row.range) {
+        const VisibilityRange range = row.far ? near_part(row.range, row.far->from, row.far->margin) : *row.range;
+        if (!d.range || !same_range(*d.range, range)) {
+            d.range = range;
+            changed = true;
+        }
+    } else if (d.range) {
+        d.range.reset();
+        changed = true;
+    }
+    return changed;
+}
+
 KeptTable::Far far_of(const DrawRow& row) {
     return {row.far->mesh.id(), far_part(row.range, row.far->from, row.far->margin)};
 }
@@ -876,15 +908,18 @@ void gather_kept(World& w, RenderFrameState& r, KeptGather& k, TypeId material, 
             if (!table) table.emplace(t, cols);
             const DrawRow row = table->row(i, material_of);
             const bool now_shown = shown(row);
-            const DrawItem item = item_of(row, base);
-            const KeptTable::Far far = row.far ? far_of(row) : KeptTable::Far{};
-            // A transform written again as it stood leaves the span's listing standing.
-            if (kt.shown[i] == now_shown && same_item(kt.items[i], item) &&
-                (!row.far || (kt.far[i].mesh == far.mesh && same_range(kt.far[i].range, far.range))))
-                return;
+            bool changed = kt.shown[i] != now_shown;
             kt.shown[i] = now_shown;
-            kt.items[i] = item;
-            if (row.far) kt.far[i] = far;
+            changed |= refill(kt.items[i], row, base);
+            if (row.far) {
+                const KeptTable::Far far = far_of(row);
+                if (kt.far[i].mesh != far.mesh || !same_range(kt.far[i].range, far.range)) {
+                    kt.far[i] = far;
+                    changed = true;
+                }
+            }
+            // A transform written again as it stood leaves the span's listing standing.
+            if (!changed) return;
             kt.spans[i / kKeptSpan].stale = true;
             kt.spans_stale = true;
         };
