@@ -30,12 +30,21 @@ inline float fade_at(const VisibilityRange& range, float d2) {
     return range.fade(std::sqrt(d2));
 }
 
-// What a camera's cull reads of an item before its box: read from a list of these, the items
-// the frustum leaves out are never reached themselves.
+// What a camera's cull reads of an item and its lookups: read from a list of these, the items
+// the frustum leaves out are never reached themselves, nor are their lookups.
 struct ItemCull {
     RenderLayers layers;
     bool no_frustum_culling = false;
+    bool drawable = false;     // it has both a mesh and a material
+    bool transparent = false;  // blended or added, so sorted apart
+    bool ranged = false;       // it has a visibility range
 };
+
+inline ItemCull item_cull(const DrawItem& it, const ResolvedItem& r) {
+    const bool drawable = r.mesh.present && r.material.present;
+    return {it.layers, it.no_frustum_culling, drawable, drawable && is_transparent(r.material.alpha),
+            it.range.has_value()};
+}
 
 // A mesh's box in the world: its centre and its three half axes, and a reach from the centre
 // that no half-axis sum along a unit direction exceeds.

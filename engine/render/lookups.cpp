@@ -60,7 +60,7 @@ void Renderer::Impl::resolve_items(const FrameData& frame) {
         // Boxed here, while the item is at hand: a walk in batch order jumps between stretches,
         // a cache miss or two each.
         if (boxed) detail::place_box(boxes[i], r.mesh.aabb, it.model);
-        culls[i] = {it.layers, it.no_frustum_culling};
+        culls[i] = detail::item_cull(it, r);
     }
     seen_stretches.swap(next_seen);
     resolved_frame = kept_frame;  // 0: a frame the gather told nothing of
