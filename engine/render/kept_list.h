@@ -16,7 +16,7 @@ std::size_t items_written(World& w);
 
 // Tells the renderer, before it draws extracted frame `frame`, which ranges of its items, [first,
 // end) in order, stand as frame `frame - 1` listed them: what it made of those from their
-// meshes, materials and places it keeps.
+// meshes, materials and places it keeps. `kept` is read by the next render(), and must last until then.
 void hand_kept_items(Renderer& renderer, std::uint64_t frame,
                      std::span<const std::pair<std::uint32_t, std::uint32_t>> kept);
 // How many of the last frame's items the renderer looked up, boxed and culled afresh.

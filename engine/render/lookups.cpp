@@ -65,7 +65,7 @@ void Renderer::Impl::resolve_items(const FrameData& frame) {
     seen_stretches.swap(next_seen);
     resolved_frame = kept_frame;  // 0: a frame the gather told nothing of
     kept_frame = 0;
-    kept_items.clear();
+    kept_items = {};
     changed_meshes.clear();
     changed_materials.clear();
     draw_order.update(resolved, frame, drawable, stretches);
@@ -108,7 +108,7 @@ void detail::hand_kept_items(Renderer& renderer, std::uint64_t frame,
                              std::span<const std::pair<std::uint32_t, std::uint32_t>> kept) {
     Renderer::Impl& d = renderer.internals();
     d.kept_frame = frame;
-    d.kept_items.assign(kept.begin(), kept.end());
+    d.kept_items = kept;
 }
 
 }  // namespace eng

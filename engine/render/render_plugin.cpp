@@ -65,6 +65,7 @@ struct RenderFrameState {
         const auto first = std::uint32_t(listed), end = std::uint32_t(listed + count);
         listed += count;
         if (count == 0) return;
+        if (kept.capacity() == 0) kept.reserve(1024);  // more than a town's frame holds, so play asks for none
         if (!kept.empty() && kept.back().second == first)
             kept.back().second = end;
         else
