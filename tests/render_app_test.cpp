@@ -2,6 +2,7 @@
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/render.h"
+#include "engine/render/kept_list.h"
 #include "engine/window.h"
 #include "support/gl.h"
 
@@ -625,6 +626,130 @@ TEST(RenderAppGl, AnEyeWalkingPastRangedRowsListsWhatStandsInRangeAtEveryStep) {
         std::sort(got.begin(), got.end());
         ASSERT_EQ(got, expected) << "step " << step << ", the eye at " << at;
     }
+}
+
+TEST(RenderAppGl, RowsThatStandAsTheyWereAreLeftInTheListUncopied) {
+    // Ranged rows on a line, every other one with a far twin, and an eye standing still: a frame
+    // in which nothing changed copies no item, a transform written as it stood copies none, a
+    // moved row rewrites its own span's items alone, and a row gone out of range rewrites what
+    // follows it in the list. Every frame lists exactly the rows as they stand.
+    ASSERT_TRUE(test::has_gl());
+    eng::App app;
+    const eng::Handle<eng::Image> target = open_test_window(app);
+    eng::World& w = app.world();
+    w.insert_resource(eng::RenderOptions{false});
+    eng::Camera cam;
+    cam.target = eng::RenderTarget::to_image(target.id());
+    w.spawn(cam, eng::Camera3d{}, eng::Perspective{}, eng::Transform::from_xyz(0, 0, 0));
+    const eng::Handle<eng::Mesh> near_mesh = w.resource_mut<eng::Assets<eng::Mesh>>()->add(eng::Mesh::cuboid(glm::vec3(1)));
+    const eng::Handle<eng::Mesh> far_mesh = w.resource_mut<eng::Assets<eng::Mesh>>()->add(eng::Mesh::cuboid(glm::vec3(2)));
+    const eng::Handle<eng::StandardMaterial> material =
+        w.resource_mut<eng::Assets<eng::StandardMaterial>>()->add(eng::StandardMaterial{});
+    constexpr int kRows = 640;  // ten spans of the gather's
+    std::vector<eng::Entity> rows;
+    std::vector<float> xs;
+    for (int i = 0; i < kRows; ++i) {
+        eng::VisibilityRange range;
+        range.end_end = 2000.5f;
+        range.end_begin = 1999.5f;
+        xs.push_back(float(i) + 10.5f);
+        const eng::Entity e = w.spawn(eng::Mesh3d{near_mesh}, eng::MeshMaterial3d<eng::StandardMaterial>{material},
+                                      eng::Transform::from_xyz(xs.back(), 0, 0), eng::Visibility{}, range);
+        // The far twin from 300 m on: the rows past it list both meshes (within its margin) or the far one.
+        if (i % 2) w.insert(e, eng::FarMesh{far_mesh, 300.0f, 1.0f});
+        rows.push_back(e);
+    }
+    std::vector<bool> hidden(kRows, false);
+    const auto listed_as_they_stand = [&] {
+        std::vector<std::pair<float, eng::MeshId>> expected, got;
+        for (int i = 0; i < kRows; ++i) {
+            if (hidden[std::size_t(i)]) continue;
+            const float d = xs[std::size_t(i)];
+            const bool far = i % 2 && d > 300.0f;
+            if (!(i % 2) || d < 301.0f) expected.emplace_back(d, near_mesh.id());
+            if (far) expected.emplace_back(d, far_mesh.id());
+        }
+        for (const eng::DrawItem& d : eng::last_extracted_frame(w)->items) got.emplace_back(d.model[3].x, d.mesh);
+        std::sort(expected.begin(), expected.end());
+        std::sort(got.begin(), got.end());
+        return got == expected;
+    };
+    const auto frame = [&] {
+        app.update();
+        EXPECT_FALSE(app.exit_requested()) << "no display: run the tests under xvfb-run";
+        return eng::detail::items_written(w);
+    };
+    const std::size_t all = frame();
+    ASSERT_TRUE(listed_as_they_stand());
+    EXPECT_EQ(all, eng::last_extracted_frame(w)->items.size());
+    EXPECT_EQ(frame(), 0u) << "a still world";
+    ASSERT_TRUE(listed_as_they_stand());
+
+    *w.get_mut<eng::Transform>(rows[200]) = eng::Transform::from_xyz(xs[200], 0, 0);
+    EXPECT_EQ(frame(), 0u) << "a transform written as it stood";
+    ASSERT_TRUE(listed_as_they_stand());
+
+    // The rows without a twin stand in a table of their own, listed first: row 200 is one of
+    // its second span's 64.
+    xs[200] += 0.25f;
+    *w.get_mut<eng::Transform>(rows[200]) = eng::Transform::from_xyz(xs[200], 0, 0);
+    EXPECT_EQ(frame(), 64u) << "a moved row";
+    ASSERT_TRUE(listed_as_they_stand());
+    EXPECT_EQ(frame(), 0u);
+
+    // Row 101, a twin's, moved out of range: the 320 rows without twins listed before it
+    // stand, and every item after it shifts a place, the far list after every near one too.
+    hidden[101] = true;
+    *w.get_mut<eng::Transform>(rows[101]) = eng::Transform::from_xyz(3000.5f, 0, 0);
+    const std::size_t after = frame();
+    ASSERT_TRUE(listed_as_they_stand());
+    EXPECT_EQ(after, eng::last_extracted_frame(w)->items.size() - 320);
+    EXPECT_EQ(frame(), 0u);
+    ASSERT_TRUE(listed_as_they_stand());
+}
+
+TEST(RenderAppGl, TheRendererKeepsWhatItMadeOfItemsLeftInPlaceUntilTheirMeshChanges) {
+    // Small boxes in view and small boxes off to the side: a still frame's items are left in the
+    // list where they stood, and the renderer makes nothing of them afresh; the boxes off to the
+    // side given a mesh large enough to reach into view are boxed again and drawn.
+    ASSERT_TRUE(test::has_gl());
+    eng::App app;
+    const eng::Handle<eng::Image> target = open_test_window(app);
+    eng::World& w = app.world();
+    w.insert_resource(eng::RenderOptions{false});
+    eng::Camera cam;
+    cam.target = eng::RenderTarget::to_image(target.id());
+    w.spawn(cam, eng::Camera3d{}, eng::Perspective{}, eng::Transform::from_xyz(0, 0, 0));
+    auto& meshes = *w.resource_mut<eng::Assets<eng::Mesh>>();
+    const eng::Handle<eng::Mesh> seen = meshes.add(eng::Mesh::cuboid(glm::vec3(0.2f)));
+    const eng::Handle<eng::Mesh> aside = meshes.add(eng::Mesh::cuboid(glm::vec3(0.2f)));
+    const eng::Handle<eng::StandardMaterial> material =
+        w.resource_mut<eng::Assets<eng::StandardMaterial>>()->add(eng::StandardMaterial{});
+    for (int i = 0; i < 100; ++i) {
+        const float x = float(i % 10) * 0.3f - 1.5f, y = float(i / 10) * 0.3f - 1.5f;
+        w.spawn(eng::Mesh3d{seen}, eng::MeshMaterial3d<eng::StandardMaterial>{material},
+                eng::Transform::from_xyz(x, y, -20), eng::Visibility{});
+        w.spawn(eng::Mesh3d{aside}, eng::MeshMaterial3d<eng::StandardMaterial>{material},
+                eng::Transform::from_xyz(x + 400.0f, y, -20), eng::Visibility{});
+    }
+    eng::Renderer* renderer = nullptr;
+    const auto frame = [&] {
+        app.update();
+        EXPECT_FALSE(app.exit_requested()) << "no display: run the tests under xvfb-run";
+        renderer = eng::app_renderer(w);
+        return renderer ? eng::detail::items_placed(*renderer) : 0;
+    };
+    EXPECT_EQ(frame(), 200u);
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(renderer->last_frame_stats().instances, 100u);
+    EXPECT_EQ(frame(), 0u) << "a still frame";
+    EXPECT_EQ(renderer->last_frame_stats().instances, 100u);
+
+    *w.resource_mut<eng::Assets<eng::Mesh>>()->get_mut(aside.id()) = eng::Mesh::cuboid(glm::vec3(900.0f));
+    EXPECT_EQ(frame(), 100u) << "the boxes whose mesh was set again";
+    EXPECT_EQ(renderer->last_frame_stats().instances, 200u);
+    EXPECT_EQ(frame(), 0u);
+    EXPECT_EQ(renderer->last_frame_stats().instances, 200u);
 }
 
 TEST(RenderAppGl, WithDrawsOffAFrameIsExtractedAndSubmittedButPaintsNothing) {

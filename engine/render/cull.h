@@ -30,12 +30,21 @@ inline float fade_at(const VisibilityRange& range, float d2) {
     return range.fade(std::sqrt(d2));
 }
 
-// What a camera's cull reads of an item before its box: read from a list of these, the items
-// the frustum leaves out are never reached themselves.
+// What a camera's cull reads of an item and its lookups: read from a list of these, the items
+// the frustum leaves out are never reached themselves, nor are their lookups.
 struct ItemCull {
     RenderLayers layers;
     bool no_frustum_culling = false;
+    bool drawable = false;     // it has both a mesh and a material
+    bool transparent = false;  // blended or added, so sorted apart
+    bool ranged = false;       // it has a visibility range
 };
+
+inline ItemCull item_cull(const DrawItem& it, const ResolvedItem& r) {
+    const bool drawable = r.mesh.present && r.material.present;
+    return {it.layers, it.no_frustum_culling, drawable, drawable && is_transparent(r.material.alpha),
+            it.range.has_value()};
+}
 
 // A mesh's box in the world: its centre and its three half axes, and a reach from the centre
 // that no half-axis sum along a unit direction exceeds.
@@ -44,13 +53,24 @@ struct WorldBox {
     float reach;
 };
 
-inline WorldBox world_box(const Aabb& local, const glm::mat4& model) {
+// world_box written field by field into `out`: a whole box made on the stack and copied out
+// stalls on reading back the parts just stored, once for each of a frame's thousands of items.
+inline void place_box(WorldBox& out, const Aabb& local, const glm::mat4& model) {
     const glm::vec3 h = local.half_extents();
     const glm::vec3 ax = glm::vec3(model[0]) * h.x, ay = glm::vec3(model[1]) * h.y, az = glm::vec3(model[2]) * h.z;
     // |n.ax| + |n.ay| + |n.az| <= |ax| + |ay| + |az| <= sqrt(3 (|ax|^2 + |ay|^2 + |az|^2)), widened
     // past any rounding so that a box it rules out is one the exact test rules out too.
-    const float reach = std::sqrt(3.0f * (glm::dot(ax, ax) + glm::dot(ay, ay) + glm::dot(az, az))) * 1.001f + 1e-6f;
-    return {glm::vec3(model * glm::vec4(local.center(), 1)), ax, ay, az, reach};
+    out.reach = std::sqrt(3.0f * (glm::dot(ax, ax) + glm::dot(ay, ay) + glm::dot(az, az))) * 1.001f + 1e-6f;
+    out.centre = glm::vec3(model * glm::vec4(local.center(), 1));
+    out.ax = ax;
+    out.ay = ay;
+    out.az = az;
+}
+
+inline WorldBox world_box(const Aabb& local, const glm::mat4& model) {
+    WorldBox b;
+    place_box(b, local, model);
+    return b;
 }
 
 // Frustum::intersects_obb for a box already in the world. Most boxes lie wholly on one side of

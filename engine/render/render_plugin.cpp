@@ -3,6 +3,7 @@
 #include "engine/log.h"
 #include "engine/render.h"
 #include "engine/render/cull.h"
+#include "engine/render/kept_list.h"
 #include "engine/render/window_pass.h"
 #include "engine/window.h"
 
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <atomic>
 #include <map>
@@ -44,8 +46,31 @@ struct RenderFrameState {
     std::unordered_set<Entity> lost_targets;  // cameras already warned of a missing image
     bool needs_full_upload = false;  // a new context knows nothing of the assets
     std::vector<glm::vec3> eyes;     // this frame's cameras, for the range cull
-    // The rows whose far meshes a gather lists after its near ones: a table and its row.
+    // The rows whose far meshes a gather lists after its near ones: a table and its row, and
+    // for each span that held some, how many and whether its listing held.
     std::vector<std::pair<const detail::KeptTable*, std::uint32_t>> held_far;
+    struct HeldSpan {
+        void* span;  // a KeptTable::Span
+        std::uint32_t count;
+        bool held;
+    };
+    std::vector<HeldSpan> held_spans;
+    // This frame's items so far: `frame.items` holds last frame's list past it until the
+    // extraction ends, and a span whose listing holds where it stood is left there, uncopied.
+    std::size_t listed = 0;
+    std::size_t written = 0;  // items copied into the list this frame
+    // The ranges of this frame's items left in place, in order, for the renderer.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> kept;
+    void keep(std::size_t count) {
+        const auto first = std::uint32_t(listed), end = std::uint32_t(listed + count);
+        listed += count;
+        if (count == 0) return;
+        if (kept.capacity() == 0) kept.reserve(1024);  // more than a town's frame holds, so play asks for none
+        if (!kept.empty() && kept.back().second == first)
+            kept.back().second = end;
+        else
+            kept.emplace_back(first, end);
+    }
     std::uint64_t frames = 0;        // extracted
     bool swap_owed = false;          // the last frame waits to be shown (a software GL's)
     CachedQuery<Entity, With<PrimaryWindow>> primary_window;
@@ -311,7 +336,9 @@ void render_frame(World& w) {
         ProfileScope timed(w, "render_frame: extract");
         ++st.frames;
         f.cameras.clear();
-        f.items.clear();
+        st.listed = 0;
+        st.written = 0;
+        st.kept.clear();
         f.directional_lights.clear();
         f.point_lights.clear();
         f.spot_lights.clear();
@@ -326,6 +353,7 @@ void render_frame(World& w) {
         for (const CameraView& v : f.cameras)
             if (v.active && v.draws_world) st.eyes.push_back(glm::vec3(v.world_from_view[3]));
         for (auto& ex : st.extractors) ex(w, st);
+        f.items.resize(st.listed);  // last frame's past this frame's list
         extract_lights(w, st);
     }
     request_screenshots(w, st);
@@ -350,6 +378,7 @@ void render_frame(World& w) {
                 o.native.swap_buffers();
             },
             &owed);
+        detail::hand_kept_items(*st.renderer, st.frames, st.kept);
         st.renderer->render(f);
         swap_first.run_now();  // a frame that draws nothing into the window still shows the last
     }
@@ -397,6 +426,10 @@ struct KeptTable {
         std::array<glm::vec3, 2> eyes{};
         std::size_t eye_count = 0;
         float slack = -1;  // not above 0: nothing kept
+        // Where the span's near and far items went in the frame that last listed it (`frame`):
+        // while its listing holds and the list reaches it at the same place, they are there still.
+        std::size_t near_at = 0, far_at = 0;
+        std::uint64_t frame = 0;
     };
     std::vector<Span> spans;
     bool spans_stale = true;  // some span is
@@ -484,16 +517,27 @@ bool in_some_range(const RenderFrameState& r, const DrawItem& item) {
     return true;
 }
 
+// Writes the frame's next item over what last frame left there.
+DrawItem& put_item(RenderFrameState& r, const DrawItem& item) {
+    std::vector<DrawItem>& items = r.frame.items;
+    ++r.written;
+    if (r.listed < items.size()) return items[r.listed++] = item;
+    ++r.listed;
+    return items.emplace_back(item);
+}
+
+bool same_range(const VisibilityRange& x, const VisibilityRange& y) {
+    return x.start_begin == y.start_begin && x.start_end == y.start_end && x.end_begin == y.end_begin &&
+           x.end_end == y.end_end && x.use_aabb == y.use_aabb;
+}
+
 bool same_item(const DrawItem& a, const DrawItem& b) {
-    const auto same_range = [](const std::optional<VisibilityRange>& x, const std::optional<VisibilityRange>& y) {
-        if (x.has_value() != y.has_value()) return false;
-        if (!x) return true;
-        return x->start_begin == y->start_begin && x->start_end == y->start_end && x->end_begin == y->end_begin &&
-               x->end_end == y->end_end && x->use_aabb == y->use_aabb;
+    const auto same_ranges = [](const std::optional<VisibilityRange>& x, const std::optional<VisibilityRange>& y) {
+        return x.has_value() == y.has_value() && (!x || same_range(*x, *y));
     };
     return a.mesh == b.mesh && a.material == b.material && a.model == b.model && a.layers.bits == b.layers.bits &&
            a.cast_shadows == b.cast_shadows && a.no_frustum_culling == b.no_frustum_culling &&
-           same_range(a.range, b.range);
+           same_ranges(a.range, b.range);
 }
 
 // Bounds a table's stale spans: the box of their shown rows' origins and how far the farthest
@@ -535,7 +579,7 @@ void bound_spans(KeptTable& t) {
 void push_draw(RenderFrameState& r, const DrawItem& item) {
     // No camera draws the world this frame (a menu over the UI alone): no item is seen.
     if (r.eyes.empty() || !in_some_range(r, item)) return;
-    r.frame.items.push_back(item);
+    put_item(r, item);
 }
 
 namespace {
@@ -598,9 +642,11 @@ void push_kept(RenderFrameState& r, KeptTable& t) {
     if (t.spans_stale) bound_spans(t);
     const std::size_t n = t.items.size();
     const bool fars = !t.far.empty();
-    const auto list = [&](std::size_t row, bool near, bool far) {
-        if (near) r.frame.items.push_back(t.items[row]);
-        if (far) r.held_far.push_back({&t, std::uint32_t(row)});
+    // A span's far rows are held back as one group, listed in place when `held` (its listing
+    // held and last frame listed it) and the far list reaches it where it stood.
+    const auto hold_far = [&](KeptTable::Span& span, std::size_t held_from, bool held) {
+        const std::size_t count = r.held_far.size() - held_from;
+        if (count > 0) r.held_spans.push_back({&span, std::uint32_t(count), held});
     };
     for (std::size_t s = 0; s < t.spans.size(); ++s) {
         KeptTable::Span& span = t.spans[s];
@@ -619,23 +665,41 @@ void push_kept(RenderFrameState& r, KeptTable& t) {
             if (!near) continue;
         }
         const std::size_t first = s * kKeptSpan, end = std::min(n, first + kKeptSpan);
+        const std::size_t held_from = r.held_far.size();
         if (listing_holds(span, r.eyes)) {
-            for (std::size_t row = first; row < end; ++row) {
-                const std::uint64_t bit = std::uint64_t(1) << (row - first);
-                list(row, (span.listed_near & bit) != 0, (span.listed_far & bit) != 0);
-            }
+            // No row of it changed since it was judged (a change bounds it afresh), so the rows
+            // it listed last frame, where the list reaches it at the same place, are there still.
+            const bool last_frame = span.frame + 1 == r.frames;
+            const std::size_t near = std::size_t(__builtin_popcountll(span.listed_near));
+            const bool in_place = last_frame && span.near_at == r.listed && r.listed + near <= r.frame.items.size();
+            span.near_at = r.listed;
+            span.frame = r.frames;
+            if (in_place) r.keep(near);
+            for (std::uint64_t bits = in_place ? 0 : span.listed_near; bits != 0; bits &= bits - 1)
+                put_item(r, t.items[first + std::size_t(__builtin_ctzll(bits))]);
+            for (std::uint64_t bits = span.listed_far; bits != 0; bits &= bits - 1)
+                r.held_far.push_back({&t, std::uint32_t(first + std::size_t(__builtin_ctzll(bits)))});
+            hold_far(span, held_from, last_frame);
             continue;
         }
         float slack = std::numeric_limits<float>::max();
         span.listed_near = span.listed_far = 0;
+        span.near_at = r.listed;
+        span.frame = r.frames;
         for (std::size_t row = first; row < end; ++row) {
             if (!t.shown[row]) continue;
             const Verdict v = judge(r, t.items[row], fars ? &t.far[row] : nullptr, slack);
             const std::uint64_t bit = std::uint64_t(1) << (row - first);
-            if (v.near) span.listed_near |= bit;
-            if (v.far) span.listed_far |= bit;
-            list(row, v.near, v.far);
+            if (v.near) {
+                span.listed_near |= bit;
+                put_item(r, t.items[row]);
+            }
+            if (v.far) {
+                span.listed_far |= bit;
+                r.held_far.push_back({&t, std::uint32_t(row)});
+            }
         }
+        hold_far(span, held_from, false);
         span.slack = r.eyes.size() <= span.eyes.size() ? slack : -1.0f;
         span.eye_count = r.eyes.size();
         for (std::size_t e = 0; e < std::min(r.eyes.size(), span.eyes.size()); ++e) span.eyes[e] = r.eyes[e];
@@ -644,12 +708,25 @@ void push_kept(RenderFrameState& r, KeptTable& t) {
 
 // The far meshes held back since the last call, listed after every near one, in table order.
 void push_held_far(RenderFrameState& r) {
-    for (const auto& [t, row] : r.held_far) {
-        DrawItem& it = r.frame.items.emplace_back(t->items[row]);
-        it.mesh = t->far[row].mesh;
-        it.range = t->far[row].range;
+    std::size_t at = 0;
+    for (const RenderFrameState::HeldSpan& group : r.held_spans) {
+        KeptTable::Span& span = *static_cast<KeptTable::Span*>(group.span);
+        const bool in_place = group.held && span.far_at == r.listed && r.listed + group.count <= r.frame.items.size();
+        span.far_at = r.listed;
+        if (in_place) {
+            r.keep(group.count);
+            at += group.count;
+            continue;
+        }
+        for (const std::size_t end = at + group.count; at < end; ++at) {
+            const auto& [t, row] = r.held_far[at];
+            DrawItem& it = put_item(r, t->items[row]);
+            it.mesh = t->far[row].mesh;
+            it.range = t->far[row].range;
+        }
     }
     r.held_far.clear();
+    r.held_spans.clear();
 }
 
 constexpr MaterialId kMaterialMask = (MaterialId(1) << 56) - 1;
@@ -667,6 +744,37 @@ DrawItem item_of(const DrawRow& row, MaterialId base) {
     if (row.far) d.range = near_part(row.range, row.far->from, row.far->margin);
     else if (row.range) d.range = *row.range;
     return d;
+}
+
+// item_of written over `d` field by field, telling whether any differed: most of a frame's
+// changed rows are moving things, and a whole item made apart and copied in stalls on its way.
+bool refill(DrawItem& d, const DrawRow& row, MaterialId base) {
+    bool changed = false;
+    const auto set = [&](auto& field, const auto& value) {
+        if (field == value) return;
+        field = value;
+        changed = true;
+    };
+    set(d.mesh, row.mesh->mesh.id());
+    set(d.material, base | (row.material & kMaterialMask));
+    if (std::memcmp(&d.model, &row.transform->m, sizeof d.model) != 0) {
+        d.model = row.transform->m;
+        changed = true;
+    }
+    set(d.layers, row.layers ? *row.layers : RenderLayers{});
+    set(d.cast_shadows, row.casts_shadows);
+    set(d.no_frustum_culling, row.no_frustum_culling);
+    if (row.far || row.range) {
+        const VisibilityRange range = row.far ? near_part(row.range, row.far->from, row.far->margin) : *row.range;
+        if (!d.range || !same_range(*d.range, range)) {
+            d.range = range;
+            changed = true;
+        }
+    } else if (d.range) {
+        d.range.reset();
+        changed = true;
+    }
+    return changed;
 }
 
 KeptTable::Far far_of(const DrawRow& row) {
@@ -800,9 +908,19 @@ void gather_kept(World& w, RenderFrameState& r, KeptGather& k, TypeId material, 
         const auto fill = [&](std::size_t i) {
             if (!table) table.emplace(t, cols);
             const DrawRow row = table->row(i, material_of);
-            kt.shown[i] = shown(row);
-            kt.items[i] = item_of(row, base);
-            if (row.far) kt.far[i] = far_of(row);
+            const bool now_shown = shown(row);
+            bool changed = kt.shown[i] != now_shown;
+            kt.shown[i] = now_shown;
+            changed |= refill(kt.items[i], row, base);
+            if (row.far) {
+                const KeptTable::Far far = far_of(row);
+                if (kt.far[i].mesh != far.mesh || !same_range(kt.far[i].range, far.range)) {
+                    kt.far[i] = far;
+                    changed = true;
+                }
+            }
+            // A transform written again as it stood leaves the span's listing standing.
+            if (!changed) return;
             kt.spans[i / kKeptSpan].stale = true;
             kt.spans_stale = true;
         };
@@ -827,6 +945,7 @@ void gather_kept(World& w, RenderFrameState& r, KeptGather& k, TypeId material, 
             kt.shown.resize(n);
             kt.far.resize(cols[kFarTerm] >= 0 ? n : 0);
             kt.spans.assign(spans, KeptTable::Span{});
+            kt.spans_stale = true;
             for (std::size_t i = 0; i < n; ++i) fill(i);
             kt.reshapes = t.reshapes;
         } else {
@@ -869,7 +988,7 @@ void list_walked(const DrawRow& row, MaterialId base, std::vector<DrawItem>& nea
     far.back().range = far_of(row).range;
 }
 
-std::size_t listed_items(const RenderFrameState& r) { return r.frame.items.size(); }
+std::size_t listed_items(const RenderFrameState& r) { return r.listed; }
 
 bool kept_check_due(RenderFrameState& r) {
 #ifdef NDEBUG
@@ -884,16 +1003,15 @@ void check_kept(RenderFrameState& r, std::size_t first, const std::vector<DrawIt
     std::size_t i = first;
     for (const DrawItem& it : walked) {
         if (r.eyes.empty() || !in_some_range(r, it)) continue;
-        if (i >= r.frame.items.size() || !same_item(r.frame.items[i], it)) {
+        if (i >= r.listed || !same_item(r.frame.items[i], it)) {
             log_error("The kept draw list differs from a walk of every entity at item {} (mesh {}, material {})", i,
                       it.mesh, it.material);
             std::abort();
         }
         ++i;
     }
-    if (i != r.frame.items.size()) {
-        log_error("The kept draw list holds {} items past those a walk of every entity lists",
-                  r.frame.items.size() - i);
+    if (i != r.listed) {
+        log_error("The kept draw list holds {} items past those a walk of every entity lists", r.listed - i);
         std::abort();
     }
 }
@@ -909,6 +1027,11 @@ void register_material_extractor(World& w, std::function<void(World&, RenderFram
 Renderer* app_renderer(World& w) {
     if (!w.has_resource<RenderStateRes>()) return nullptr;
     return w.resource_mut<RenderStateRes>()->state->renderer.get();
+}
+
+std::size_t detail::items_written(World& w) {
+    if (!w.has_resource<RenderStateRes>()) return 0;
+    return w.resource_mut<RenderStateRes>()->state->written;
 }
 
 const FrameData* last_extracted_frame(World& w) {

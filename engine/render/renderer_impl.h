@@ -412,6 +412,12 @@ struct Renderer::Impl {
     static constexpr std::size_t kSeenLookahead = 8;
     std::vector<StretchSeen> seen_stretches, next_seen;
     std::size_t seen_cursor = 0;
+    // What the app's gather handed over of this frame (detail::hand_kept_items): the ranges of
+    // items it left as its frame `kept_frame` listed them (its own list, read before render()
+    // returns), and the frame the last items resolved were handed for (0: none).
+    std::span<const std::pair<std::uint32_t, std::uint32_t>> kept_items;
+    std::uint64_t kept_frame = 0, resolved_frame = 0;
+    std::size_t placed = 0;  // items whose lookups, box and cull the last frame made afresh
     // The lookups of the stretch that starts at item `first` (`it`).
     void resolve_stretch(std::uint32_t first, ItemGpu& g, detail::ResolvedItem& r, const DrawItem& it);
     // Ids set or removed since the last frame: a sieve of 64 bits before a short list. Past the

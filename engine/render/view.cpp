@@ -444,28 +444,25 @@ void detail::build_draw_lists(const FrameData& frame, const CameraView& camera, 
     // Culled in list order (the items lie in memory so), batched in the drawable order.
     std::size_t visible = 0;
     for (std::uint32_t i = 0; i < frame.items.size(); ++i) {
-        const ItemCull cull =
-            culls.empty() ? ItemCull{frame.items[i].layers, frame.items[i].no_frustum_culling} : culls[i];
-        if (!cull.layers.intersects(camera.layers)) continue;
-        const PreparedMesh& mesh = resolved[i].mesh;
-        if (!mesh.present || !resolved[i].material.present) continue;
+        const ItemCull cull = culls.empty() ? item_cull(frame.items[i], resolved[i]) : culls[i];
+        if (!cull.layers.intersects(camera.layers) || !cull.drawable) continue;
         // The frustum first: it leaves out most items, and far more cheaply than a fade.
         WorldBox made;
         const WorldBox* box = nullptr;
         if (!cull.no_frustum_culling || opaque_near)
-            box = boxes.empty() ? &(made = detail::world_box(mesh.aabb, frame.items[i].model)) : &boxes[i];
+            box = boxes.empty() ? &(made = detail::world_box(resolved[i].mesh.aabb, frame.items[i].model)) : &boxes[i];
         if (!cull.no_frustum_culling && !detail::intersects(frustum, *box)) continue;
-        const DrawItem& it = frame.items[i];
         float fade = 1;
-        if (it.range) {
-            glm::vec3 at = it.range->use_aabb ? glm::vec3(it.model * glm::vec4(mesh.aabb.center(), 1))
+        if (cull.ranged) {
+            const DrawItem& it = frame.items[i];
+            glm::vec3 at = it.range->use_aabb ? glm::vec3(it.model * glm::vec4(resolved[i].mesh.aabb.center(), 1))
                                               : glm::vec3(it.model[3]);
             const glm::vec3 d = at - eye;
             fade = detail::fade_at(*it.range, glm::dot(d, d));
             if (fade <= 0) continue;
         }
-        if (is_transparent(resolved[i].material.alpha)) {
-            blended.push_back({glm::dot(glm::vec3(it.model[3]) - eye, forward), i, fade});
+        if (cull.transparent) {
+            blended.push_back({glm::dot(glm::vec3(frame.items[i].model[3]) - eye, forward), i, fade});
             continue;
         }
         // Measured here, where the box is at hand: the batches' walk meets the items out of order.
