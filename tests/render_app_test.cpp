@@ -572,6 +572,22 @@ TEST(RenderAppGl, TheKeptDrawListFollowsEveryChangeAsAWalkOfEveryEntityWould) {
     }
 }
 
+// A window, an eye at the origin looking down -z with draws off (the lists are what is read),
+// and a plain material: what the kept-list cases stand on. The target is held, or it goes.
+struct StillEye {
+    eng::Handle<eng::Image> target;
+    eng::Handle<eng::StandardMaterial> material;
+};
+StillEye open_still_eye(eng::App& app) {
+    const eng::Handle<eng::Image> target = open_test_window(app);
+    eng::World& w = app.world();
+    w.insert_resource(eng::RenderOptions{false});
+    eng::Camera cam;
+    cam.target = eng::RenderTarget::to_image(target.id());
+    w.spawn(cam, eng::Camera3d{}, eng::Perspective{}, eng::Transform::from_xyz(0, 0, 0));
+    return {target, w.resource_mut<eng::Assets<eng::StandardMaterial>>()->add(eng::StandardMaterial{})};
+}
+
 }  // namespace
 
 TEST(RenderAppGl, AnEyeWalkingPastRangedRowsListsWhatStandsInRangeAtEveryStep) {
@@ -635,16 +651,11 @@ TEST(RenderAppGl, RowsThatStandAsTheyWereAreLeftInTheListUncopied) {
     // follows it in the list. Every frame lists exactly the rows as they stand.
     ASSERT_TRUE(test::has_gl());
     eng::App app;
-    const eng::Handle<eng::Image> target = open_test_window(app);
     eng::World& w = app.world();
-    w.insert_resource(eng::RenderOptions{false});
-    eng::Camera cam;
-    cam.target = eng::RenderTarget::to_image(target.id());
-    w.spawn(cam, eng::Camera3d{}, eng::Perspective{}, eng::Transform::from_xyz(0, 0, 0));
+    const StillEye still = open_still_eye(app);
+    const eng::Handle<eng::StandardMaterial> material = still.material;
     const eng::Handle<eng::Mesh> near_mesh = w.resource_mut<eng::Assets<eng::Mesh>>()->add(eng::Mesh::cuboid(glm::vec3(1)));
     const eng::Handle<eng::Mesh> far_mesh = w.resource_mut<eng::Assets<eng::Mesh>>()->add(eng::Mesh::cuboid(glm::vec3(2)));
-    const eng::Handle<eng::StandardMaterial> material =
-        w.resource_mut<eng::Assets<eng::StandardMaterial>>()->add(eng::StandardMaterial{});
     constexpr int kRows = 640;  // ten spans of the gather's
     std::vector<eng::Entity> rows;
     std::vector<float> xs;
@@ -714,17 +725,12 @@ TEST(RenderAppGl, TheRendererKeepsWhatItMadeOfItemsLeftInPlaceUntilTheirMeshChan
     // side given a mesh large enough to reach into view are boxed again and drawn.
     ASSERT_TRUE(test::has_gl());
     eng::App app;
-    const eng::Handle<eng::Image> target = open_test_window(app);
     eng::World& w = app.world();
-    w.insert_resource(eng::RenderOptions{false});
-    eng::Camera cam;
-    cam.target = eng::RenderTarget::to_image(target.id());
-    w.spawn(cam, eng::Camera3d{}, eng::Perspective{}, eng::Transform::from_xyz(0, 0, 0));
+    const StillEye still = open_still_eye(app);
+    const eng::Handle<eng::StandardMaterial> material = still.material;
     auto& meshes = *w.resource_mut<eng::Assets<eng::Mesh>>();
     const eng::Handle<eng::Mesh> seen = meshes.add(eng::Mesh::cuboid(glm::vec3(0.2f)));
     const eng::Handle<eng::Mesh> aside = meshes.add(eng::Mesh::cuboid(glm::vec3(0.2f)));
-    const eng::Handle<eng::StandardMaterial> material =
-        w.resource_mut<eng::Assets<eng::StandardMaterial>>()->add(eng::StandardMaterial{});
     for (int i = 0; i < 100; ++i) {
         const float x = float(i % 10) * 0.3f - 1.5f, y = float(i / 10) * 0.3f - 1.5f;
         w.spawn(eng::Mesh3d{seen}, eng::MeshMaterial3d<eng::StandardMaterial>{material},
