@@ -201,13 +201,13 @@ TEST(TerrainLods, SwitchFollowsTheOneMainCamera) {
     EXPECT_EQ(app.shown(chunk).mesh, app.chunk(chunk).meshes[2]);
 }
 
-TEST(TerrainLods, FineLevelsKeptNearAndBuiltAgainWhenShown) {
+TEST(TerrainLods, TheFinestLevelIsKeptNearAndBuiltAgainWhenShown) {
     struct Case {
         std::uint64_t shown;
         bool keeps[4];
     };
     for (const Case& c : {Case{0, {true, true, true, true}}, Case{1, {true, true, true, true}},
-                          Case{2, {false, true, true, true}}, Case{3, {false, false, true, true}}})
+                          Case{2, {false, true, true, true}}, Case{3, {false, true, true, true}}})
         for (std::size_t level = 0; level < 4; ++level)
             EXPECT_EQ(keeps_level(c.shown, level), c.keeps[level]) << c.shown << " " << level;
 
@@ -234,13 +234,13 @@ TEST(TerrainLods, FineLevelsKeptNearAndBuiltAgainWhenShown) {
     };
     put_camera(0.0f);
     const eng::Handle<eng::Mesh> coarsest = app.chunk(chunk).meshes[3];
-    // Far off the two finest go, from the store too; coming back builds each as it is shown.
+    // Far off the finest goes, from the store too; coming back builds it as it is shown.
     put_camera(2000.0f);
-    EXPECT_EQ(held(), (std::vector<bool>{false, false, true, true}));
-    EXPECT_EQ(store().len(), 2u);
+    EXPECT_EQ(held(), (std::vector<bool>{false, true, true, true}));
+    EXPECT_EQ(store().len(), 3u);
     EXPECT_EQ(app.chunk(chunk).meshes[3], coarsest);
     put_camera(500.0f);
-    EXPECT_EQ(held(), (std::vector<bool>{false, false, true, true}));
+    EXPECT_EQ(held(), (std::vector<bool>{false, true, true, true}));
     put_camera(300.0f);
     EXPECT_EQ(held(), (std::vector<bool>{false, true, true, true}));
     put_camera(0.0f);

@@ -135,7 +135,7 @@ std::array<eng::Handle<eng::Mesh>, 4> build_chunk_lods(const worldgen::IslandLay
     return handles;
 }
 
-bool keeps_level(std::uint64_t shown, std::size_t level) { return level >= 2 || shown <= level + 1; }
+bool keeps_level(std::uint64_t shown, std::size_t level) { return level >= 1 || shown <= 1; }
 
 std::uint64_t lod_for_distance(float distance_to_centre) {
     const float d = distance_to_centre - kHalfChunk;

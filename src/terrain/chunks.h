@@ -42,10 +42,12 @@ struct RebuildTimers {
 // with the next crater (or after 30 s without one), every one after 300 s.
 void promote_stale_chunks(TerrainEdits& edits, RebuildTimers& timers, glm::vec2 viewer);
 
-// Whether a chunk showing level `shown` keeps its mesh of `level`: every coarse one, and a
-// fine one while the chunk shows it or the level next to it, so that a camera going to and
-// fro across a limit builds nothing. The two finest levels of the chunks far off would take
-// about a hundred MiB, held by a software GL in this process.
+// Whether a chunk showing level `shown` keeps its mesh of `level`: every one but the finest,
+// and that while the chunk shows it or the level next to it, so that a camera going to and fro
+// across a limit builds nothing. The finest levels of the chunks far off, in buffers of their
+// own, would take about 70 MiB held by a software GL in this process. The next level lives in
+// a shared pool: built as a drive reaches new ground it would grow the pool, a copy of it all
+// that stalls a frame by a tenth of a second, so it stays.
 bool keeps_level(std::uint64_t shown, std::size_t level);
 
 // Systems, in the terrain's per-frame chain: the level switch first, the rebuild last. The
