@@ -25,6 +25,7 @@
 #include "landmarks/spawners.h"
 #include "props/planting.h"
 #include "props/props.h"
+#include "records/records.h"
 #include "roadside/roadside.h"
 #include "roadside/shared.h"
 #include "support/gl.h"
@@ -224,8 +225,8 @@ protected:
         renderer->set_material(kWhiteUnlit, m);
     }
 
-    // Which pixels the mesh covers, seen from `distance` metres along `from` at its centre.
-    std::vector<bool> coverage(eng::MeshId mesh, glm::vec3 centre, glm::vec3 from, float distance) {
+    // The mesh in its own colours, unlit, seen from `distance` metres along `from` at `centre`.
+    std::vector<std::uint8_t> picture(eng::MeshId mesh, glm::vec3 centre, glm::vec3 from, float distance) {
         eng::FrameData f;
         eng::CameraView c;
         c.target = eng::RenderTarget::to_image(kTarget);
@@ -238,7 +239,12 @@ protected:
         f.cameras.push_back(c);
         f.items.push_back(test::draw_item(mesh, kWhiteUnlit, glm::vec3(0.0f)));
         f.ambient.brightness = 0;
-        const std::vector<std::uint8_t> px = draw(f);
+        return draw(f);
+    }
+
+    // Which pixels the mesh covers, seen from `distance` metres along `from` at its centre.
+    std::vector<bool> coverage(eng::MeshId mesh, glm::vec3 centre, glm::vec3 from, float distance) {
+        const std::vector<std::uint8_t> px = picture(mesh, centre, from, distance);
         std::vector<bool> covered(std::size_t(kSide) * kSide);
         for (std::size_t i = 0; i < covered.size(); ++i) covered[i] = px[4 * i] + px[4 * i + 1] + px[4 * i + 2] > 90;
         return covered;
@@ -249,8 +255,11 @@ protected:
         renderer->set_mesh(kFar, far);
         const std::optional<eng::Aabb> box = near.aabb();
         const glm::vec3 centre = box ? box->center() : glm::vec3(0.0f);
-        const std::vector<bool> a = coverage(kNear, centre, from, distance);
-        const std::vector<bool> b = coverage(kFar, centre, from, distance);
+        return judge(coverage(kNear, centre, from, distance), coverage(kFar, centre, from, distance));
+    }
+
+    // Pixels `a` holds and `b` does not, or the other way, against the band round the other.
+    static Silhouettes judge(const std::vector<bool>& a, const std::vector<bool>& b) {
         Silhouettes s;
         const int n = int(kSide);
         // How far the nearest pixel that `mask` covers lies from (x, y), up to 8 pixels.
@@ -381,6 +390,33 @@ TEST_F(FarMeshesGl, LetteredSignsAndStreetPropsKeepTheirSilhouettesAtTheSwitchFr
 }
 
 // A boulder at the biggest size one is planted at: the far cut's facets stay inside the band.
+// The records board's outline is its panel whatever its lettering: its far twin must letter the
+// same cells at the switch, not only outline alike. Where the near letters' sides show, a sliver
+// beside a stroke, the band forgives it as it forgives an edge.
+TEST_F(FarMeshesGl, TheRecordsBoardLettersTheSameFromItsFarTwinAtTheSwitch) {
+    const eng::Mesh near = meshgen::finish_mesh(records::build_board_mesh());
+    const eng::Mesh far = meshgen::finish_mesh(records::build_board_mesh(Detail::Far));
+    EXPECT_LE(far.indices.size(), near.indices.size() / 4)
+        << near.indices.size() / 3 << " near triangles, " << far.indices.size() / 3 << " far";
+    renderer->set_mesh(kNear, near);
+    renderer->set_mesh(kFar, far);
+    const glm::vec3 centre = near.aabb()->center();
+    // The white rows of records, in the board's own colours.
+    const auto lettering = [&](eng::MeshId mesh, glm::vec3 from) {
+        const std::vector<std::uint8_t> px = picture(mesh, centre, from, records::kBoardFarFrom);
+        std::vector<bool> lit(px.size() / 4);
+        for (std::size_t i = 0; i < lit.size(); ++i) lit[i] = px[4 * i] > 120 && px[4 * i + 2] > 120;
+        return lit;
+    };
+    for (const glm::vec3 from : kFaceOn) {
+        const Silhouettes s = judge(lettering(kNear, from), lettering(kFar, from));
+        ASSERT_GT(s.near_area, 200u) << "the lettering is drawn big enough to judge";
+        EXPECT_LE(s.strays, kFewPixels) << "seen from (" << from.x << ", " << from.y << ", " << from.z
+                                        << "): " << s.strays << " strays of " << s.near_area
+                                        << " lettered pixels, the farthest " << s.worst << " px off";
+    }
+}
+
 TEST_F(FarMeshesGl, BouldersKeepTheirSilhouettesAtTheSwitchFromFewerTriangles) {
     const auto biggest = [](const MeshBuilder& b) {
         eng::Mesh m = meshgen::finish_mesh(b);

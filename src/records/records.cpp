@@ -144,13 +144,13 @@ std::optional<BoardPlace> find_board_place(const worldgen::IslandLayout& layout,
     return std::nullopt;
 }
 
-meshgen::MeshBuilder build_board_mesh() {
+meshgen::MeshBuilder build_board_mesh(meshgen::Detail detail) {
     const glm::vec4 wood = eng::srgb_to_linear(glm::vec4(0.4f, 0.28f, 0.18f, 1.0f));
     const glm::vec4 blue = eng::srgb_to_linear(glm::vec4(0.1f, 0.22f, 0.4f, 1.0f));
     const glm::vec4 gold = eng::srgb_to_linear(glm::vec4(1.0f, 0.8f, 0.2f, 1.0f));
     const glm::vec4 white = eng::srgb_to_linear(glm::vec4(0.95f, 0.95f, 0.92f, 1.0f));
     const glm::quat none(1.0f, 0.0f, 0.0f, 0.0f);
-    meshgen::MeshBuilder m;
+    meshgen::MeshBuilder m = meshgen::builder_of(detail);
     meshgen::add_box(m, {-2.1f, 1.45f, 0.0f}, {0.08f, 1.75f, 0.08f}, none, wood, 1.0f);
     meshgen::add_box(m, {2.1f, 1.45f, 0.0f}, {0.08f, 1.75f, 0.08f}, none, wood, 1.0f);
     meshgen::add_box(m, {0.0f, 2.1f, 0.0f}, {2.0f, 1.15f, 0.05f}, none, blue, 1.0f);
@@ -169,6 +169,15 @@ meshgen::MeshBuilder build_board_mesh() {
 
 namespace {
 
+struct BoardMeshes {
+    eng::Mesh near, far;
+};
+
+BoardMeshes build_board_meshes() {
+    return {meshgen::finish_mesh_moved(build_board_mesh()),
+            meshgen::finish_mesh_moved(build_board_mesh(meshgen::Detail::Far))};
+}
+
 void place_records_board(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                          std::optional<eng::Res<eng::PhysicsWorld>> physics,
                          std::optional<eng::Res<props::PropAssets>> assets,
@@ -177,16 +186,16 @@ void place_records_board(eng::Res<eng::Time> time, std::optional<eng::Res<worldg
                          std::optional<eng::ResMut<site_search::KeptStanding>> kept,
                          site_search::Bodies bodies,
                          eng::Commands commands, eng::Local<bool> done, eng::Local<float> timer,
-                         eng::Local<std::optional<eng::BackgroundTask<eng::Mesh>>> board_mesh) {
+                         eng::Local<std::optional<eng::BackgroundTask<BoardMeshes>>> board_mesh) {
     if (*done || !layout || (*layout)->towns.empty()) return;
-    // The board's lettering is thousands of boxes, the same on every island: built beside the
-    // frames while the board waits, so the frame that places it only hands it over.
+    // The board's lettering is thousands of boxes, the same on every island: built with its far
+    // twin beside the frames while the board waits, so the frame that places it only hands them over.
     if (!*board_mesh && meshes && assets)
-        board_mesh->emplace("records board", [] { return meshgen::finish_mesh_moved(build_board_mesh()); });
+        board_mesh->emplace("records board", [] { return build_board_meshes(); });
     *timer += time->delta_secs();
     if (*timer < kBoardDelay) return;
     *done = true;
-    std::optional<eng::BackgroundTask<eng::Mesh>> built = std::exchange(*board_mesh, std::nullopt);
+    std::optional<eng::BackgroundTask<BoardMeshes>> built = std::exchange(*board_mesh, std::nullopt);
     // The box reaches down near sloping ground, so the ground's own colliders never count; the
     // trees and the street furniture do, near the player or not.
     site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks,
@@ -209,10 +218,12 @@ void place_records_board(eng::Res<eng::Time> time, std::optional<eng::Res<worldg
                 common::Hint{"Island Records: beat a local's record and it's yours ($50). J: the "
                              "Journal says how close you are"})
             .id();
-    if (meshes && assets)
-        commands.entity(board).insert(
-            eng::Mesh3d{(*meshes)->add(built ? built->take() : meshgen::finish_mesh_moved(build_board_mesh()))},
-            eng::MeshMaterial3d<eng::StandardMaterial>{(*assets)->prop_material});
+    if (meshes && assets) {
+        BoardMeshes made = built ? built->take() : build_board_meshes();
+        commands.entity(board).insert(eng::Mesh3d{(*meshes)->add(std::move(made.near))},
+                                      eng::FarMesh{(*meshes)->add(std::move(made.far)), kBoardFarFrom, kBoardFarMargin},
+                                      eng::MeshMaterial3d<eng::StandardMaterial>{(*assets)->prop_material});
+    }
     eng::log_info("[records] the records board at [{:.1f}, {:.1f}, {:.1f}]", place->origin.x, place->origin.y,
                   place->origin.z);
 }

@@ -66,8 +66,11 @@ inline constexpr int kPlaceAttempts = 400;
 // The first spot round the City's park that is level, free on the grid and has the room;
 // none when 400 tries find nothing.
 std::optional<BoardPlace> find_board_place(const worldgen::IslandLayout& layout, const site_search::Clearance& room);
-// The board in its own frame: posts, the blue board, the gold bar and the lettering.
-meshgen::MeshBuilder build_board_mesh();
+// The board in its own frame: posts, the blue board, the gold bar and the lettering. Far, the
+// lettering is its front faces alone: its sides are a few millimetres deep.
+meshgen::MeshBuilder build_board_mesh(meshgen::Detail detail = meshgen::Detail::Near);
+inline constexpr float kBoardFarFrom = 25.0f;
+inline constexpr float kBoardFarMargin = 2.0f;
 
 struct RecordsPlugin {
     void build(eng::App& app) const;
