@@ -390,30 +390,29 @@ TEST_F(FarMeshesGl, LetteredSignsAndStreetPropsKeepTheirSilhouettesAtTheSwitchFr
 }
 
 // A boulder at the biggest size one is planted at: the far cut's facets stay inside the band.
-// The records board's outline is its panel whatever its lettering: its far twin must letter the
-// same cells at the switch, not only outline alike. Where the near letters' sides show, a sliver
-// beside a stroke, the band forgives it as it forgives an edge.
-TEST_F(FarMeshesGl, TheRecordsBoardLettersTheSameFromItsFarTwinAtTheSwitch) {
+// The records board's outline is its panel whatever its lettering, and its far twin takes over
+// near: at the switch it must draw the very picture the near board does, in its own colours.
+TEST_F(FarMeshesGl, TheRecordsBoardDrawsTheSamePictureFromItsFarTwinAtTheSwitch) {
     const eng::Mesh near = meshgen::finish_mesh(records::build_board_mesh());
     const eng::Mesh far = meshgen::finish_mesh(records::build_board_mesh(Detail::Far));
-    EXPECT_LE(far.indices.size(), near.indices.size() / 4)
+    EXPECT_LE(far.indices.size(), near.indices.size() * 6 / 10)
         << near.indices.size() / 3 << " near triangles, " << far.indices.size() / 3 << " far";
     renderer->set_mesh(kNear, near);
     renderer->set_mesh(kFar, far);
     const glm::vec3 centre = near.aabb()->center();
-    // The white rows of records, in the board's own colours.
-    const auto lettering = [&](eng::MeshId mesh, glm::vec3 from) {
-        const std::vector<std::uint8_t> px = picture(mesh, centre, from, records::kBoardFarFrom);
-        std::vector<bool> lit(px.size() / 4);
-        for (std::size_t i = 0; i < lit.size(); ++i) lit[i] = px[4 * i] > 120 && px[4 * i + 2] > 120;
-        return lit;
-    };
     for (const glm::vec3 from : kFaceOn) {
-        const Silhouettes s = judge(lettering(kNear, from), lettering(kFar, from));
-        ASSERT_GT(s.near_area, 200u) << "the lettering is drawn big enough to judge";
-        EXPECT_LE(s.strays, kFewPixels) << "seen from (" << from.x << ", " << from.y << ", " << from.z
-                                        << "): " << s.strays << " strays of " << s.near_area
-                                        << " lettered pixels, the farthest " << s.worst << " px off";
+        const std::vector<std::uint8_t> a = picture(kNear, centre, from, records::kBoardFarFrom);
+        const std::vector<std::uint8_t> b = picture(kFar, centre, from, records::kBoardFarFrom);
+        std::size_t lettered = 0, differ = 0;
+        for (std::size_t i = 0; i < a.size(); i += 4) {
+            int gap = 0;
+            for (std::size_t c = 0; c < 3; ++c) gap = std::max(gap, std::abs(int(a[i + c]) - int(b[i + c])));
+            differ += gap > 24;
+            lettered += a[i] > 120 && a[i + 2] > 120;  // the white rows
+        }
+        ASSERT_GT(lettered, 200u) << "the lettering is drawn big enough to judge";
+        EXPECT_LE(differ, kFewPixels) << "seen from (" << from.x << ", " << from.y << ", " << from.z << "): "
+                                      << differ << " pixels differ of " << lettered << " lettered";
     }
 }
 

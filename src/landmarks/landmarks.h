@@ -52,9 +52,13 @@ std::array<std::uint8_t, 7> glyph_rows(char32_t c);
 
 // Appends the lines as boxes (one per run of lit cells) centred on `origin`, reading along
 // `right` with `up` up the text, standing `depth` out on the side of right x up. Line j
-// takes colours[j mod count]; an empty colour list builds nothing.
+// takes colours[j mod count]; an empty colour list builds nothing. A far builder carries runs
+// down the rows that light them alike, and letters thin lettering with its fronts alone, or,
+// with `far_sides` (lettering a far twin shows from near enough that its sides show), with its
+// fronts and sides: everything but the backs against the face it stands on.
 void add_block_text(meshgen::MeshBuilder& builder, const std::vector<SignLine>& lines, glm::vec3 origin,
-                    glm::vec3 right, glm::vec3 up, float depth, const std::vector<glm::vec4>& colours);
+                    glm::vec3 right, glm::vec3 up, float depth, const std::vector<glm::vec4>& colours,
+                    bool far_sides = false);
 
 // ---- landmark meshes ----------------------------------------------------------------
 

@@ -157,10 +157,11 @@ constexpr float kFarFlatDepth = 0.08f;
 // The far lettering: the same lit cells, a run carried down through the rows below that
 // light the very same run as one piece, and thin lettering as its front faces alone.
 void add_far_block_text(meshgen::MeshBuilder& builder, const std::vector<SignLine>& lines, glm::vec3 origin,
-                        glm::vec3 right, glm::vec3 up, float depth, const std::vector<glm::vec4>& colours) {
+                        glm::vec3 right, glm::vec3 up, float depth, const std::vector<glm::vec4>& colours,
+                        bool sides) {
     const glm::vec3 n = glm::normalize(glm::cross(right, up));
     const glm::quat rotation = glm::quat_cast(glm::mat3(right, up, n));
-    const bool flat = depth < kFarFlatDepth;
+    const bool thin = depth < kFarFlatDepth;
     float top = sign_block_height(lines) * 0.5f;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const float s = lines[i].cell_size;
@@ -196,10 +197,23 @@ void add_far_block_text(meshgen::MeshBuilder& builder, const std::vector<SignLin
                     const float h0 = (6.0f * static_cast<float>(k) + static_cast<float>(c)) * s - left;
                     const float h1 = h0 + static_cast<float>(run) * s;
                     const float v0 = top - static_cast<float>(r + tall) * s, v1 = top - static_cast<float>(r) * s;
-                    if (flat) {
+                    if (thin) {
                         const glm::vec3 face = origin + depth * n;
-                        meshgen::add_quad(builder, face + h0 * right + v0 * up, face + h1 * right + v0 * up,
-                                          face + h1 * right + v1 * up, face + h0 * right + v1 * up, colour);
+                        const auto at = [&](float h, float v, const glm::vec3& from) {
+                            return from + h * right + v * up;
+                        };
+                        meshgen::add_quad(builder, at(h0, v0, face), at(h1, v0, face), at(h1, v1, face),
+                                          at(h0, v1, face), colour);
+                        if (sides) {
+                            meshgen::add_quad(builder, at(h1, v0, face), at(h1, v0, origin), at(h1, v1, origin),
+                                              at(h1, v1, face), colour);
+                            meshgen::add_quad(builder, at(h0, v0, origin), at(h0, v0, face), at(h0, v1, face),
+                                              at(h0, v1, origin), colour);
+                            meshgen::add_quad(builder, at(h0, v1, face), at(h1, v1, face), at(h1, v1, origin),
+                                              at(h0, v1, origin), colour);
+                            meshgen::add_quad(builder, at(h0, v0, origin), at(h1, v0, origin), at(h1, v0, face),
+                                              at(h0, v0, face), colour);
+                        }
                     } else {
                         const glm::vec3 centre = origin + 0.5f * (h0 + h1) * right + 0.5f * (v0 + v1) * up +
                                                  (depth * 0.5f) * n;
@@ -217,10 +231,11 @@ void add_far_block_text(meshgen::MeshBuilder& builder, const std::vector<SignLin
 }  // namespace
 
 void add_block_text(meshgen::MeshBuilder& builder, const std::vector<SignLine>& lines, glm::vec3 origin,
-                    glm::vec3 right, glm::vec3 up, float depth, const std::vector<glm::vec4>& colours) {
+                    glm::vec3 right, glm::vec3 up, float depth, const std::vector<glm::vec4>& colours,
+                    bool far_sides) {
     if (colours.empty()) return;
     if (builder.detail == meshgen::Detail::Far) {
-        add_far_block_text(builder, lines, origin, right, up, depth, colours);
+        add_far_block_text(builder, lines, origin, right, up, depth, colours, far_sides);
         return;
     }
     const glm::vec3 n = glm::normalize(glm::cross(right, up));

@@ -157,13 +157,13 @@ meshgen::MeshBuilder build_board_mesh(meshgen::Detail detail) {
     meshgen::add_box(m, {0.0f, 3.35f, 0.0f}, {2.1f, 0.12f, 0.08f}, none, gold, 1.0f);
     const glm::vec3 right(1.0f, 0.0f, 0.0f), up(0.0f, 1.0f, 0.0f);
     landmarks::add_block_text(m, landmarks::layout_sign_lines({"ISLAND RECORDS"}, 3.6f, 0.32f, 0.04f),
-                              {0.0f, 3.0f, 0.055f}, right, up, 0.007f, {gold});
+                              {0.0f, 3.0f, 0.055f}, right, up, 0.007f, {gold}, true);
     std::vector<std::string> rows;
     rows.reserve(kRecordCount);
     for (const IslandRecord& r : RECORDS)
         rows.push_back(fmt::format("{} - {} {} {}", r.title, r.holder, r.best, r.unit));
     landmarks::add_block_text(m, landmarks::layout_sign_lines(rows, 3.8f, 1.8f, 0.02f), {0.0f, 1.85f, 0.055f}, right,
-                              up, 0.004f, {white});
+                              up, 0.004f, {white}, true);
     return m;
 }
 

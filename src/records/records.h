@@ -67,9 +67,10 @@ inline constexpr int kPlaceAttempts = 400;
 // none when 400 tries find nothing.
 std::optional<BoardPlace> find_board_place(const worldgen::IslandLayout& layout, const site_search::Clearance& room);
 // The board in its own frame: posts, the blue board, the gold bar and the lettering. Far, the
-// lettering is its front faces alone: its sides are a few millimetres deep.
+// lettering's cells are blocks with fronts and sides, the backs against the board left out:
+// the same to see from wherever the board stands in the street's first view.
 meshgen::MeshBuilder build_board_mesh(meshgen::Detail detail = meshgen::Detail::Near);
-inline constexpr float kBoardFarFrom = 25.0f;
+inline constexpr float kBoardFarFrom = 12.0f;
 inline constexpr float kBoardFarMargin = 2.0f;
 
 struct RecordsPlugin {
