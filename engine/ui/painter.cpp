@@ -891,9 +891,14 @@ struct UiPainter::Gl {
     // Adds a shape's vertices and record to the batch; false when it draws nothing.
     bool add_shape(const UiShape& s, std::size_t index, const Rect& clip, GlyphAtlas& glyphs,
                    const UiImageResolver& images, glm::vec2 target, const std::optional<Rect>& hidden);
-    // Makes a shape's memo afresh; false when it draws nothing.
+    // Makes a shape's memo afresh; false when it draws nothing. With `keep_record` the memo's
+    // record is the shape's already: only its place changed.
     bool make_shape(const UiShape& s, ShapeMemo& m, const Rect& clip, GlyphAtlas& glyphs,
-                    const std::optional<UiImageSource>& src, glm::vec2 target, const std::optional<Rect>& hidden);
+                    const std::optional<UiImageSource>& src, glm::vec2 target, const std::optional<Rect>& hidden,
+                    bool keep_record = false);
+    // Whether the memo was drawn from the shape as it is but for its transform and what of it is
+    // hidden, neither of which its record holds: a coin flying, a popup rising.
+    bool only_moved(const ShapeMemo& m, const UiShape& s, const ShapeKey& key) const;
     // Whether a material's program built and covers its rounded box whole. Each material is looked
     // up by its source once: hashing a shader's text for every panel would cost more than it saves.
     std::vector<std::pair<std::weak_ptr<const UiMaterial>, bool>> opaque_materials;
@@ -1446,6 +1451,19 @@ bool UiPainter::Gl::memo_holds(const ShapeMemo& m, const UiShape& s, const Shape
     return !s.border_gradient || same_gradient(*s.border_gradient, *m.border_gradient);
 }
 
+bool UiPainter::Gl::only_moved(const ShapeMemo& m, const UiShape& s, const ShapeKey& key) const {
+    // A picture's copying rests on where it stands.
+    if (!m.valid || !m.drawn || s.kind == UiShape::Kind::Image) return false;
+    ShapeKey placed = key;
+    placed.transform = m.key.transform;
+    placed.hidden = m.key.hidden;
+    placed.has_hidden = m.key.has_hidden;
+    if (!same_key(placed, m.key)) return false;
+    for (std::size_t i = 0; i < s.fill_gradients.size(); ++i)
+        if (!same_gradient(s.fill_gradients[i], m.fill_gradients[i])) return false;
+    return !s.border_gradient || same_gradient(*s.border_gradient, *m.border_gradient);
+}
+
 bool UiPainter::Gl::add_shape(const UiShape& s, std::size_t index, const Rect& clip, GlyphAtlas& glyphs,
                               const UiImageResolver& images, glm::vec2 target, const std::optional<Rect>& hidden) {
     std::optional<UiImageSource> src;
@@ -1460,6 +1478,7 @@ bool UiPainter::Gl::add_shape(const UiShape& s, std::size_t index, const Rect& c
         return true;
     }
     if (!memo_holds(m, s, key)) {
+        const bool moved = only_moved(m, s, key);
         m.key = key;
         // Into the room the memo holds: the key tells how many of its gradients are the shape's.
         const auto copy = [](ResolvedGradient& to, const ResolvedGradient& from) {
@@ -1474,7 +1493,7 @@ bool UiPainter::Gl::add_shape(const UiShape& s, std::size_t index, const Rect& c
         m.text_owner = s.kind == UiShape::Kind::Text ? s.text_owner : nullptr;
         m.font = s.kind == UiShape::Kind::Text ? s.font : nullptr;
         m.material = s.material;
-        m.drawn = make_shape(s, m, clip, glyphs, src, target, hidden);
+        m.drawn = make_shape(s, m, clip, glyphs, src, target, hidden, moved);
         m.valid = true;
     }
     if (!m.drawn) return false;
@@ -1484,7 +1503,7 @@ bool UiPainter::Gl::add_shape(const UiShape& s, std::size_t index, const Rect& c
 
 bool UiPainter::Gl::make_shape(const UiShape& s, ShapeMemo& m, const Rect& clip, GlyphAtlas& glyphs,
                                const std::optional<UiImageSource>& src, glm::vec2 target,
-                               const std::optional<Rect>& hidden) {
+                               const std::optional<Rect>& hidden, bool keep_record) {
     ++shapes_made;
     const glm::vec2 half = s.size * 0.5f;
     std::vector<QuadSpec>& out = shape_quads;
@@ -1571,9 +1590,11 @@ bool UiPainter::Gl::make_shape(const UiShape& s, ShapeMemo& m, const Rect& clip,
     const auto room = [](auto& v, std::size_t need) {
         if (v.capacity() < need) v.reserve(std::bit_ceil(std::max<std::size_t>(need, 8)));
     };
-    m.record.clear();
-    room(m.record, record_texels(s));
-    push_record(m.record, s, glm::vec4(clip.min, clip.max), uv_rect);
+    if (!keep_record) {
+        m.record.clear();
+        room(m.record, record_texels(s));
+        push_record(m.record, s, glm::vec4(clip.min, clip.max), uv_rect);
+    }
     m.record_at = 0;
     m.cells = Cells::span(glm::max(lo, clip.min), glm::min(hi, clip.max), target);
     unsigned modes = 1u << unsigned(shape_mode(s.kind));
