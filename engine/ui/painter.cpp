@@ -606,15 +606,18 @@ bool same_gradient(const ResolvedGradient& a, const ResolvedGradient& b) {
 }
 
 // All a shape's quads and record are made from but its gradients, compared byte for byte: it is
-// zeroed whole before it is filled, padding and all.
+// zeroed whole before it is filled, padding and all. Where the shape stands comes first, apart
+// from the rest: a shape that only moved differs from its memo there alone.
 struct ShapeKey {
     glm::mat3 transform;
-    glm::vec4 radii, border, color, clip, hidden;
+    glm::vec4 hidden;
+    std::uint32_t has_hidden;
+    glm::vec4 radii, border, color, clip;
     std::array<glm::vec4, 4> border_colors;
     glm::vec2 size, content_offset, target, atlas_size;
     glm::uvec2 image_size;
     float blur, text_size, line_height, text_width;
-    std::uint32_t bold, line_break, justify, kind, has_hidden, has_image_rect, flips, texture, encode_srgb, gradients;
+    std::uint32_t bold, line_break, justify, kind, has_image_rect, flips, texture, encode_srgb, gradients;
     PixelRect image_rect;
     UiImageId image;
     const void* font;
@@ -625,6 +628,13 @@ struct ShapeKey {
 };
 
 bool same_key(const ShapeKey& a, const ShapeKey& b) { return std::memcmp(&a, &b, sizeof(ShapeKey)) == 0; }
+
+// Whether the keys differ in where the shape stands at most.
+bool same_look(const ShapeKey& a, const ShapeKey& b) {
+    constexpr std::size_t look = offsetof(ShapeKey, radii);
+    return std::memcmp(reinterpret_cast<const char*>(&a) + look, reinterpret_cast<const char*>(&b) + look,
+                       sizeof(ShapeKey) - look) == 0;
+}
 
 // Sends `count` items from `data` to the buffer bound at `target`, from item `at`, where they differ
 // from what `held` says it holds: the spans of blocks that differ, joined over short gaps that do
@@ -1454,11 +1464,7 @@ bool UiPainter::Gl::memo_holds(const ShapeMemo& m, const UiShape& s, const Shape
 bool UiPainter::Gl::only_moved(const ShapeMemo& m, const UiShape& s, const ShapeKey& key) const {
     // A picture's copying rests on where it stands.
     if (!m.valid || !m.drawn || s.kind == UiShape::Kind::Image) return false;
-    ShapeKey placed = key;
-    placed.transform = m.key.transform;
-    placed.hidden = m.key.hidden;
-    placed.has_hidden = m.key.has_hidden;
-    if (!same_key(placed, m.key)) return false;
+    if (!same_look(key, m.key)) return false;
     for (std::size_t i = 0; i < s.fill_gradients.size(); ++i)
         if (!same_gradient(s.fill_gradients[i], m.fill_gradients[i])) return false;
     return !s.border_gradient || same_gradient(*s.border_gradient, *m.border_gradient);
