@@ -605,9 +605,9 @@ bool same_gradient(const ResolvedGradient& a, const ResolvedGradient& b) {
     return true;
 }
 
-// All a shape's quads and record are made from but its gradients, compared byte for byte: it is
-// zeroed whole before it is filled, padding and all. Where the shape stands comes first, apart
-// from the rest: a shape that only moved differs from its memo there alone.
+// All a shape's quads and record are made from but its gradients, compared byte for byte: it has
+// no padding, and every field is written, those of other kinds of shape as zeros. Where the shape
+// stands comes first, apart from the rest: a shape that only moved differs from its memo there alone.
 struct ShapeKey {
     glm::mat3 transform;
     glm::vec4 hidden;
@@ -619,6 +619,7 @@ struct ShapeKey {
     float blur, text_size, line_height, text_width;
     std::uint32_t bold, line_break, justify, kind, has_image_rect, flips, texture, encode_srgb, gradients;
     PixelRect image_rect;
+    std::uint32_t unused;  // fills what would be padding before the 64-bit fields
     UiImageId image;
     const void* font;
     const TextLayout* text;
@@ -626,6 +627,11 @@ struct ShapeKey {
     const GlyphAtlas* atlas;
     std::uint64_t atlas_generation;
 };
+static_assert(sizeof(ShapeKey) == sizeof(glm::mat3) + 5 * sizeof(glm::vec4) + sizeof(std::array<glm::vec4, 4>) +
+                                      4 * sizeof(glm::vec2) + sizeof(glm::uvec2) + 4 * sizeof(float) +
+                                      11 * sizeof(std::uint32_t) + sizeof(PixelRect) + sizeof(UiImageId) +
+                                      4 * sizeof(void*) + sizeof(std::uint64_t),
+              "a shape key has no padding: it is compared byte for byte");
 
 bool same_key(const ShapeKey& a, const ShapeKey& b) { return std::memcmp(&a, &b, sizeof(ShapeKey)) == 0; }
 
@@ -1411,14 +1417,14 @@ bool UiPainter::Gl::key_of(const UiShape& s, const Rect& clip, const std::option
                            const GlyphAtlas& glyphs, const std::optional<UiImageSource>& src, glm::vec2 target,
                            ShapeKey& k) const {
     if (s.kind == UiShape::Kind::Text && (!s.text_owner || s.text_owner.get() != s.text)) return false;
-    std::memset(static_cast<void*>(&k), 0, sizeof(k));
+    // Written field by field rather than zeroed first: a key is made for every shape of every draw.
     k.transform = s.transform;
     k.radii = s.radii;
     k.border = s.border;
     k.color = s.color;
     k.clip = glm::vec4(clip.min, clip.max);
     k.has_hidden = hidden ? 1 : 0;
-    if (hidden) k.hidden = glm::vec4(hidden->min, hidden->max);
+    k.hidden = hidden ? glm::vec4(hidden->min, hidden->max) : glm::vec4(0.0f);
     k.border_colors = s.border_colors;
     k.size = s.size;
     k.target = target;
@@ -1439,17 +1445,24 @@ bool UiPainter::Gl::key_of(const UiShape& s, const Rect& clip, const std::option
         k.atlas = &glyphs;
         k.atlas_generation = glyphs.generation();
         k.atlas_size = glm::vec2(float(glyphs.image().width), float(glyphs.image().height));
+    } else {
+        k.content_offset = glm::vec2(0.0f);
+        k.text_size = k.line_height = k.text_width = 0.0f;
+        k.bold = k.line_break = k.justify = 0;
+        k.font = nullptr;
+        k.text = nullptr;
+        k.atlas = nullptr;
+        k.atlas_generation = 0;
+        k.atlas_size = glm::vec2(0.0f);
     }
-    if (s.kind == UiShape::Kind::Image) {
-        k.image = s.image;
-        k.has_image_rect = s.image_rect ? 1 : 0;
-        if (s.image_rect) k.image_rect = *s.image_rect;
-        k.flips = (s.flip_x ? 1u : 0u) | (s.flip_y ? 2u : 0u);
-        if (src) {
-            k.texture = src->texture;
-            k.image_size = src->size;
-        }
-    }
+    const bool image = s.kind == UiShape::Kind::Image;
+    k.image = image ? s.image : 0;
+    k.has_image_rect = image && s.image_rect ? 1 : 0;
+    k.image_rect = image && s.image_rect ? *s.image_rect : PixelRect{};
+    k.flips = image ? (s.flip_x ? 1u : 0u) | (s.flip_y ? 2u : 0u) : 0u;
+    k.texture = image && src ? src->texture : 0;
+    k.image_size = image && src ? src->size : glm::uvec2(0);
+    k.unused = 0;
     k.material = s.material.get();
     return true;
 }
