@@ -1498,20 +1498,28 @@ bool UiPainter::Gl::add_shape(const UiShape& s, std::size_t index, const Rect& c
     }
     if (!memo_holds(m, s, key)) {
         const bool moved = only_moved(m, s, key);
-        m.key = key;
-        // Into the room the memo holds: the key tells how many of its gradients are the shape's.
-        const auto copy = [](ResolvedGradient& to, const ResolvedGradient& from) {
-            to.radial = from.radial;
-            to.direction = from.direction;
-            to.length = from.length;
-            to.stops.assign(from.stops.begin(), from.stops.end());
-        };
-        if (m.fill_gradients.size() < s.fill_gradients.size()) m.fill_gradients.resize(s.fill_gradients.size());
-        for (std::size_t i = 0; i < s.fill_gradients.size(); ++i) copy(m.fill_gradients[i], s.fill_gradients[i]);
-        if (s.border_gradient) copy(m.border_gradient ? *m.border_gradient : m.border_gradient.emplace(), *s.border_gradient);
-        m.text_owner = s.kind == UiShape::Kind::Text ? s.text_owner : nullptr;
-        m.font = s.kind == UiShape::Kind::Text ? s.font : nullptr;
-        m.material = s.material;
+        if (moved) {
+            // Its gradients, text, font and material are the memo's already.
+            m.key.transform = key.transform;
+            m.key.hidden = key.hidden;
+            m.key.has_hidden = key.has_hidden;
+        } else {
+            m.key = key;
+            // Into the room the memo holds: the key tells how many of its gradients are the shape's.
+            const auto copy = [](ResolvedGradient& to, const ResolvedGradient& from) {
+                to.radial = from.radial;
+                to.direction = from.direction;
+                to.length = from.length;
+                to.stops.assign(from.stops.begin(), from.stops.end());
+            };
+            if (m.fill_gradients.size() < s.fill_gradients.size()) m.fill_gradients.resize(s.fill_gradients.size());
+            for (std::size_t i = 0; i < s.fill_gradients.size(); ++i) copy(m.fill_gradients[i], s.fill_gradients[i]);
+            if (s.border_gradient)
+                copy(m.border_gradient ? *m.border_gradient : m.border_gradient.emplace(), *s.border_gradient);
+            m.text_owner = s.kind == UiShape::Kind::Text ? s.text_owner : nullptr;
+            m.font = s.kind == UiShape::Kind::Text ? s.font : nullptr;
+            m.material = s.material;
+        }
         m.drawn = make_shape(s, m, clip, glyphs, src, target, hidden, moved);
         m.valid = true;
     }
@@ -1616,11 +1624,13 @@ bool UiPainter::Gl::make_shape(const UiShape& s, ShapeMemo& m, const Rect& clip,
     }
     m.record_at = 0;
     m.cells = Cells::span(glm::max(lo, clip.min), glm::min(hi, clip.max), target);
-    unsigned modes = 1u << unsigned(shape_mode(s.kind));
-    if (s.kind == UiShape::Kind::Box) modes |= box_modes(s);
-    m.modes = copied ? 1u << copy_mode : modes;
-    m.texture = texture;
-    m.copied = copied;
+    if (!keep_record) {
+        unsigned modes = 1u << unsigned(shape_mode(s.kind));
+        if (s.kind == UiShape::Kind::Box) modes |= box_modes(s);
+        m.modes = copied ? 1u << copy_mode : modes;
+        m.texture = texture;
+        m.copied = copied;
+    }
     m.pixels = 0.0;
     m.vertices.clear();
     // A text that grows (a bubble's words coming in) trades its room for a spare memo's bigger room.
