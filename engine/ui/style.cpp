@@ -385,14 +385,16 @@ const std::vector<UiShape>& collect_shapes(World& w) {
     ++f.calls;
     f.walking.clear();
     f.hits.clear();
-    f.scan.scan(
+    // The rows are listed only when a table came or had a row come or go: otherwise they are
+    // the last walk's.
+    const bool listed = f.scan.scan_if_reshaped(
         w, f.tick, [&](TableId t, Entity e) { f.walking.push_back({t, e}); },
         [&](Entity e, std::size_t k) { f.hits.push_back({e, std::uint8_t(k)}); });
     // Visibility: a node follows its own inherited visibility or that of the nearest entity
     // above it that has one. A node that came is asked when it is built; the others again only
     // when some node's visibility or links changed, or an entity outside the UI that decides.
     bool recheck_shown = everything;
-    if (f.walking != f.walked) {
+    if (listed && f.walking != f.walked) {
         reorder = true;
         for (const ShapeFrame::Walked& n : f.walking) {
             if (n.e.index >= f.nodes.size()) f.nodes.resize(std::size_t(n.e.index) + 1);
