@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -644,5 +645,80 @@ TEST_F(UiPaintGl, AMixOfModesNotDrawnForAWhileLetsGoOfItsProgramAndComesBackTheS
     world.get_mut<Node>(plain)->display = Display::Flex;
     frame();
     EXPECT_EQ(at(30, 20), red) << "made again, it draws as before";
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// A node that only moved keeps its shapes' records and makes its quads again where it stands; one
+// that moved and changed its look as well is made whole again. Either way the frame is the one a
+// painter that never drew before gives, pixel for pixel.
+TEST_F(UiPaintGl, AMovedNodeDrawsAsAFreshPainterDrawsItWhateverElseChangedWithIt) {
+    using Step = std::function<void(eng::World&, eng::Entity)>;
+    const auto move = [](eng::World& w, eng::Entity e) {
+        w.get_mut<Node>(e)->left = Val::px(w.get<Node>(e)->left.value + 7.0f);
+        w.get_mut<Node>(e)->top = Val::px(w.get<Node>(e)->top.value - 3.0f);
+    };
+    const std::vector<std::pair<std::string, Step>> cases = {
+        {"moved", move},
+        {"moved and turned",
+         [&](eng::World& w, eng::Entity e) {
+             move(w, e);
+             w.get_mut<UiTransform>(e)->rotation = 0.35f;
+         }},
+        {"moved and recoloured",
+         [&](eng::World& w, eng::Entity e) {
+             move(w, e);
+             w.get_mut<BackgroundColor>(e)->color = {0.9f, 0.3f, 0.1f, 0.8f};
+             w.get_mut<TextColor>(e)->color = {0.2f, 1.0f, 0.4f, 0.5f};
+         }},
+        {"moved with a new border",
+         [&](eng::World& w, eng::Entity e) {
+             move(w, e);
+             *w.get_mut<BorderColor>(e) = BorderColor::all({0.0f, 1.0f, 1.0f, 1.0f});
+         }},
+        {"moved with new gradient stops",
+         [&](eng::World& w, eng::Entity e) {
+             move(w, e);
+             w.get_mut<BackgroundGradient>(e)->gradients[0].stops[1].color = {0.0f, 1.0f, 0.0f, 0.7f};
+         }},
+        {"moved and resized",
+         [&](eng::World& w, eng::Entity e) {
+             move(w, e);
+             w.get_mut<Node>(e)->width = Val::px(70);
+         }},
+        {"moved half off the target", [](eng::World& w, eng::Entity e) { w.get_mut<Node>(e)->left = Val::px(170); }},
+    };
+    for (const auto& [name, step] : cases) {
+        test::HeadlessApp app;
+        add_ui(app);
+        eng::World& world = app.world();
+        Node n = absolute(40, 50, 56, 36);
+        n.border = UiRect::all(Val::px(2));
+        const eng::Entity coin = world.spawn(
+            n, BackgroundColor{{1.0f, 0.8f, 0.1f, 0.9f}}, BorderColor::all({1, 1, 1, 1}), BorderRadius::all(Val::px(9)),
+            BackgroundGradient{{LinearGradient{0.4f, {ColorStop{{1, 1, 0.5f, 1}}, ColorStop{{0.9f, 0.5f, 0, 0.6f}}}}}},
+            BoxShadow{{ShadowStyle{{0, 0, 0, 0.5f}, Val::px(2), Val::px(3), Zero, Val::px(4)}}}, Text{"$25"},
+            TextFont{.size = 14.0f}, TextColor{{0.3f, 0.15f, 0.0f, 1.0f}}, TextShadow{},
+            UiTransform{.scale = glm::vec2(1.1f), .rotation = 0.2f});
+        GlyphAtlas atlas;
+        auto painter = UiPainter::create();
+        ASSERT_TRUE(painter);
+        const auto pixels = [&] {
+            std::vector<unsigned char> out(std::size_t(w) * h * 4);
+            glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+            return out;
+        };
+        for (int frame = 0; frame < 3; ++frame) {
+            if (frame == 2) step(world, coin);
+            app.update();
+            const std::vector<UiShape>& shapes = collect_shapes(world);
+            glClear(GL_COLOR_BUFFER_BIT);
+            painter->draw(shapes, atlas, {w, h}, true);
+            const std::vector<unsigned char> kept = pixels();
+            glClear(GL_COLOR_BUFFER_BIT);
+            UiPainter::create()->draw(shapes, atlas, {w, h}, true);
+            EXPECT_TRUE(kept == pixels()) << name << ", frame " << frame;
+        }
+        EXPECT_EQ(painter->shapes_made(), 4u) << name << ": the shadow, the box, the text's shadow and the text";
+    }
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }

@@ -963,7 +963,41 @@ TEST(UiPlugin, APassThatLaysOutOnlyWhatChangedMatchesAFreshOne) {
 }
 
 TEST(UiStyle, ShapesKeptFromCallToCallMatchAFreshCollect) {
+    // A flight of coins on top, each with its label: landing takes one out of the list while the
+    // others fly on, taking off again puts it back between them.
+    std::vector<eng::Entity> flight;
+    const auto fly = [&flight](eng::World& w, float by) {
+        for (eng::Entity c : flight) w.get_mut<Node>(c)->top = Val::px(w.get<Node>(c)->top.value + by);
+    };
+    const auto display = [&flight](eng::World& w, std::size_t i, Display d) { w.get_mut<Node>(flight[i])->display = d; };
     const std::vector<std::pair<std::string, std::vector<Change>>> cases = {
+        {"a flight of coins landing and taking off as they fly",
+         {[&flight](eng::World& w, Screen&) {
+              for (int i = 0; i < 5; ++i) {
+                  flight.push_back(Screen::spawn_coin(w, {40.0f * float(i), 100.0f}));
+                  w.insert(flight.back(), BackgroundColor{{1, 0.8f, 0, 1}}, BorderColor::all({1, 1, 1, 1}));
+                  w.spawn(Node{}, Text{"$"}, eng::ChildOf{flight.back()});
+              }
+          },
+          [&](eng::World& w, Screen&) {
+              fly(w, -5.0f);
+              display(w, 1, Display::None);
+          },
+          [&](eng::World& w, Screen&) {
+              fly(w, -5.0f);
+              display(w, 1, Display::Flex);
+          },
+          [&](eng::World& w, Screen&) {
+              fly(w, -5.0f);
+              display(w, 0, Display::None);
+              display(w, 3, Display::None);
+              w.insert(flight[2], BoxShadow{{ShadowStyle{{0, 0, 0, 0.5f}, Val::px(2)}}});
+          },
+          [&](eng::World& w, Screen&) {
+              fly(w, -5.0f);
+              display(w, 0, Display::Flex);
+              display(w, 4, Display::None);
+          }}},
         {"a colour", {[](eng::World& w, Screen& s) { w.get_mut<BackgroundColor>(s.panel)->color = {1, 0, 0, 1}; }}},
         {"a coin moved, then a badge turned",
          {[](eng::World& w, Screen& s) { w.get_mut<Node>(s.coin)->top = Val::px(90); },

@@ -605,17 +605,21 @@ bool same_gradient(const ResolvedGradient& a, const ResolvedGradient& b) {
     return true;
 }
 
-// All a shape's quads and record are made from but its gradients, compared byte for byte: it is
-// zeroed whole before it is filled, padding and all.
+// All a shape's quads and record are made from but its gradients, compared byte for byte: it has
+// no padding, and every field is written, those of other kinds of shape as zeros. Where the shape
+// stands comes first, apart from the rest: a shape that only moved differs from its memo there alone.
 struct ShapeKey {
     glm::mat3 transform;
-    glm::vec4 radii, border, color, clip, hidden;
+    glm::vec4 hidden;
+    std::uint32_t has_hidden;
+    glm::vec4 radii, border, color, clip;
     std::array<glm::vec4, 4> border_colors;
     glm::vec2 size, content_offset, target, atlas_size;
     glm::uvec2 image_size;
     float blur, text_size, line_height, text_width;
-    std::uint32_t bold, line_break, justify, kind, has_hidden, has_image_rect, flips, texture, encode_srgb, gradients;
+    std::uint32_t bold, line_break, justify, kind, has_image_rect, flips, texture, encode_srgb, gradients;
     PixelRect image_rect;
+    std::uint32_t unused;  // fills what would be padding before the 64-bit fields
     UiImageId image;
     const void* font;
     const TextLayout* text;
@@ -623,8 +627,20 @@ struct ShapeKey {
     const GlyphAtlas* atlas;
     std::uint64_t atlas_generation;
 };
+static_assert(sizeof(ShapeKey) == sizeof(glm::mat3) + 5 * sizeof(glm::vec4) + sizeof(std::array<glm::vec4, 4>) +
+                                      4 * sizeof(glm::vec2) + sizeof(glm::uvec2) + 4 * sizeof(float) +
+                                      11 * sizeof(std::uint32_t) + sizeof(PixelRect) + sizeof(UiImageId) +
+                                      4 * sizeof(void*) + sizeof(std::uint64_t),
+              "a shape key has no padding: it is compared byte for byte");
 
 bool same_key(const ShapeKey& a, const ShapeKey& b) { return std::memcmp(&a, &b, sizeof(ShapeKey)) == 0; }
+
+// Whether the keys differ in where the shape stands at most.
+bool same_look(const ShapeKey& a, const ShapeKey& b) {
+    constexpr std::size_t look = offsetof(ShapeKey, radii);
+    return std::memcmp(reinterpret_cast<const char*>(&a) + look, reinterpret_cast<const char*>(&b) + look,
+                       sizeof(ShapeKey) - look) == 0;
+}
 
 // Sends `count` items from `data` to the buffer bound at `target`, from item `at`, where they differ
 // from what `held` says it holds: the spans of blocks that differ, joined over short gaps that do
@@ -891,9 +907,14 @@ struct UiPainter::Gl {
     // Adds a shape's vertices and record to the batch; false when it draws nothing.
     bool add_shape(const UiShape& s, std::size_t index, const Rect& clip, GlyphAtlas& glyphs,
                    const UiImageResolver& images, glm::vec2 target, const std::optional<Rect>& hidden);
-    // Makes a shape's memo afresh; false when it draws nothing.
+    // Makes a shape's memo afresh; false when it draws nothing. With `keep_record` the memo's
+    // record is the shape's already: only its place changed.
     bool make_shape(const UiShape& s, ShapeMemo& m, const Rect& clip, GlyphAtlas& glyphs,
-                    const std::optional<UiImageSource>& src, glm::vec2 target, const std::optional<Rect>& hidden);
+                    const std::optional<UiImageSource>& src, glm::vec2 target, const std::optional<Rect>& hidden,
+                    bool keep_record = false);
+    // Whether the memo was drawn from the shape as it is but for its transform and what of it is
+    // hidden, neither of which its record holds: a coin flying, a popup rising.
+    bool only_moved(const ShapeMemo& m, const UiShape& s, const ShapeKey& key) const;
     // Whether a material's program built and covers its rounded box whole. Each material is looked
     // up by its source once: hashing a shader's text for every panel would cost more than it saves.
     std::vector<std::pair<std::weak_ptr<const UiMaterial>, bool>> opaque_materials;
@@ -1396,14 +1417,14 @@ bool UiPainter::Gl::key_of(const UiShape& s, const Rect& clip, const std::option
                            const GlyphAtlas& glyphs, const std::optional<UiImageSource>& src, glm::vec2 target,
                            ShapeKey& k) const {
     if (s.kind == UiShape::Kind::Text && (!s.text_owner || s.text_owner.get() != s.text)) return false;
-    std::memset(static_cast<void*>(&k), 0, sizeof(k));
+    // Written field by field rather than zeroed first: a key is made for every shape of every draw.
     k.transform = s.transform;
     k.radii = s.radii;
     k.border = s.border;
     k.color = s.color;
     k.clip = glm::vec4(clip.min, clip.max);
     k.has_hidden = hidden ? 1 : 0;
-    if (hidden) k.hidden = glm::vec4(hidden->min, hidden->max);
+    k.hidden = hidden ? glm::vec4(hidden->min, hidden->max) : glm::vec4(0.0f);
     k.border_colors = s.border_colors;
     k.size = s.size;
     k.target = target;
@@ -1424,23 +1445,39 @@ bool UiPainter::Gl::key_of(const UiShape& s, const Rect& clip, const std::option
         k.atlas = &glyphs;
         k.atlas_generation = glyphs.generation();
         k.atlas_size = glm::vec2(float(glyphs.image().width), float(glyphs.image().height));
+    } else {
+        k.content_offset = glm::vec2(0.0f);
+        k.text_size = k.line_height = k.text_width = 0.0f;
+        k.bold = k.line_break = k.justify = 0;
+        k.font = nullptr;
+        k.text = nullptr;
+        k.atlas = nullptr;
+        k.atlas_generation = 0;
+        k.atlas_size = glm::vec2(0.0f);
     }
-    if (s.kind == UiShape::Kind::Image) {
-        k.image = s.image;
-        k.has_image_rect = s.image_rect ? 1 : 0;
-        if (s.image_rect) k.image_rect = *s.image_rect;
-        k.flips = (s.flip_x ? 1u : 0u) | (s.flip_y ? 2u : 0u);
-        if (src) {
-            k.texture = src->texture;
-            k.image_size = src->size;
-        }
-    }
+    const bool image = s.kind == UiShape::Kind::Image;
+    k.image = image ? s.image : 0;
+    k.has_image_rect = image && s.image_rect ? 1 : 0;
+    k.image_rect = image && s.image_rect ? *s.image_rect : PixelRect{};
+    k.flips = image ? (s.flip_x ? 1u : 0u) | (s.flip_y ? 2u : 0u) : 0u;
+    k.texture = image && src ? src->texture : 0;
+    k.image_size = image && src ? src->size : glm::uvec2(0);
+    k.unused = 0;
     k.material = s.material.get();
     return true;
 }
 
 bool UiPainter::Gl::memo_holds(const ShapeMemo& m, const UiShape& s, const ShapeKey& key) const {
     if (!m.valid || !same_key(m.key, key)) return false;
+    for (std::size_t i = 0; i < s.fill_gradients.size(); ++i)
+        if (!same_gradient(s.fill_gradients[i], m.fill_gradients[i])) return false;
+    return !s.border_gradient || same_gradient(*s.border_gradient, *m.border_gradient);
+}
+
+bool UiPainter::Gl::only_moved(const ShapeMemo& m, const UiShape& s, const ShapeKey& key) const {
+    // A picture's copying rests on where it stands.
+    if (!m.valid || !m.drawn || s.kind == UiShape::Kind::Image) return false;
+    if (!same_look(key, m.key)) return false;
     for (std::size_t i = 0; i < s.fill_gradients.size(); ++i)
         if (!same_gradient(s.fill_gradients[i], m.fill_gradients[i])) return false;
     return !s.border_gradient || same_gradient(*s.border_gradient, *m.border_gradient);
@@ -1460,21 +1497,30 @@ bool UiPainter::Gl::add_shape(const UiShape& s, std::size_t index, const Rect& c
         return true;
     }
     if (!memo_holds(m, s, key)) {
-        m.key = key;
-        // Into the room the memo holds: the key tells how many of its gradients are the shape's.
-        const auto copy = [](ResolvedGradient& to, const ResolvedGradient& from) {
-            to.radial = from.radial;
-            to.direction = from.direction;
-            to.length = from.length;
-            to.stops.assign(from.stops.begin(), from.stops.end());
-        };
-        if (m.fill_gradients.size() < s.fill_gradients.size()) m.fill_gradients.resize(s.fill_gradients.size());
-        for (std::size_t i = 0; i < s.fill_gradients.size(); ++i) copy(m.fill_gradients[i], s.fill_gradients[i]);
-        if (s.border_gradient) copy(m.border_gradient ? *m.border_gradient : m.border_gradient.emplace(), *s.border_gradient);
-        m.text_owner = s.kind == UiShape::Kind::Text ? s.text_owner : nullptr;
-        m.font = s.kind == UiShape::Kind::Text ? s.font : nullptr;
-        m.material = s.material;
-        m.drawn = make_shape(s, m, clip, glyphs, src, target, hidden);
+        const bool moved = only_moved(m, s, key);
+        if (moved) {
+            // Its gradients, text, font and material are the memo's already.
+            m.key.transform = key.transform;
+            m.key.hidden = key.hidden;
+            m.key.has_hidden = key.has_hidden;
+        } else {
+            m.key = key;
+            // Into the room the memo holds: the key tells how many of its gradients are the shape's.
+            const auto copy = [](ResolvedGradient& to, const ResolvedGradient& from) {
+                to.radial = from.radial;
+                to.direction = from.direction;
+                to.length = from.length;
+                to.stops.assign(from.stops.begin(), from.stops.end());
+            };
+            if (m.fill_gradients.size() < s.fill_gradients.size()) m.fill_gradients.resize(s.fill_gradients.size());
+            for (std::size_t i = 0; i < s.fill_gradients.size(); ++i) copy(m.fill_gradients[i], s.fill_gradients[i]);
+            if (s.border_gradient)
+                copy(m.border_gradient ? *m.border_gradient : m.border_gradient.emplace(), *s.border_gradient);
+            m.text_owner = s.kind == UiShape::Kind::Text ? s.text_owner : nullptr;
+            m.font = s.kind == UiShape::Kind::Text ? s.font : nullptr;
+            m.material = s.material;
+        }
+        m.drawn = make_shape(s, m, clip, glyphs, src, target, hidden, moved);
         m.valid = true;
     }
     if (!m.drawn) return false;
@@ -1484,7 +1530,7 @@ bool UiPainter::Gl::add_shape(const UiShape& s, std::size_t index, const Rect& c
 
 bool UiPainter::Gl::make_shape(const UiShape& s, ShapeMemo& m, const Rect& clip, GlyphAtlas& glyphs,
                                const std::optional<UiImageSource>& src, glm::vec2 target,
-                               const std::optional<Rect>& hidden) {
+                               const std::optional<Rect>& hidden, bool keep_record) {
     ++shapes_made;
     const glm::vec2 half = s.size * 0.5f;
     std::vector<QuadSpec>& out = shape_quads;
@@ -1571,16 +1617,20 @@ bool UiPainter::Gl::make_shape(const UiShape& s, ShapeMemo& m, const Rect& clip,
     const auto room = [](auto& v, std::size_t need) {
         if (v.capacity() < need) v.reserve(std::bit_ceil(std::max<std::size_t>(need, 8)));
     };
-    m.record.clear();
-    room(m.record, record_texels(s));
-    push_record(m.record, s, glm::vec4(clip.min, clip.max), uv_rect);
+    if (!keep_record) {
+        m.record.clear();
+        room(m.record, record_texels(s));
+        push_record(m.record, s, glm::vec4(clip.min, clip.max), uv_rect);
+    }
     m.record_at = 0;
     m.cells = Cells::span(glm::max(lo, clip.min), glm::min(hi, clip.max), target);
-    unsigned modes = 1u << unsigned(shape_mode(s.kind));
-    if (s.kind == UiShape::Kind::Box) modes |= box_modes(s);
-    m.modes = copied ? 1u << copy_mode : modes;
-    m.texture = texture;
-    m.copied = copied;
+    if (!keep_record) {
+        unsigned modes = 1u << unsigned(shape_mode(s.kind));
+        if (s.kind == UiShape::Kind::Box) modes |= box_modes(s);
+        m.modes = copied ? 1u << copy_mode : modes;
+        m.texture = texture;
+        m.copied = copied;
+    }
     m.pixels = 0.0;
     m.vertices.clear();
     // A text that grows (a bubble's words coming in) trades its room for a spare memo's bigger room.

@@ -621,8 +621,10 @@ void place(World& w, Frame& f, NodeId id, const Placing& parent, float scale) {
     Placing here;
     here.center = l.position + l.size * 0.5f;
     const glm::vec2 offset = here.center - parent.center;
-    here.matrix = parent.matrix * local_matrix(offset, t, l.size, scale);
-    here.resting = parent.resting * local_matrix(offset, t && !t->transient ? t : nullptr, l.size, scale);
+    // Where it rests is where it is drawn unless its transform is on the way there.
+    const glm::mat3 local = local_matrix(offset, t, l.size, scale);
+    here.matrix = parent.matrix * local;
+    here.resting = parent.resting * (t && t->transient ? local_matrix(offset, nullptr, l.size, scale) : local);
     const std::optional<Rect> clip = parent.moved ? parent.clip : l.clip;
     here.moved = parent.moved || moves(t);
     if (here.moved) {

@@ -143,6 +143,7 @@ struct NodeShapes {
     bool own_visibility = false;  // has an inherited visibility of its own
     std::uint32_t seen = 0;   // the call that last walked it
     std::uint32_t born = 0;   // the call that first walked it
+    std::uint32_t keyed = 0;  // the call whose drawing order last took it in
 };
 
 // Redot: a dot mesh changed, and its boxes may only have moved.
@@ -155,6 +156,7 @@ struct ShapeFrame {
     std::vector<glm::vec2> shifts, next_shifts, built_shifts;
     std::vector<NodeShapes> nodes;  // by entity index
     std::vector<std::uint64_t> keys;  // drawn nodes by stack index, then entity index
+    std::vector<std::uint64_t> fresh_keys, merged;
     std::vector<std::uint32_t> to_do;
     // The components a node's shapes are built from; the first two only place them.
     TableScan<QueryState<const ComputedNode&, const UiGlobalTransform&>, ComputedNode, UiGlobalTransform,
@@ -383,14 +385,16 @@ const std::vector<UiShape>& collect_shapes(World& w) {
     ++f.calls;
     f.walking.clear();
     f.hits.clear();
-    f.scan.scan(
+    // The rows are listed only when a table came or had a row come or go: otherwise they are
+    // the last walk's.
+    const bool listed = f.scan.scan_if_reshaped(
         w, f.tick, [&](TableId t, Entity e) { f.walking.push_back({t, e}); },
         [&](Entity e, std::size_t k) { f.hits.push_back({e, std::uint8_t(k)}); });
     // Visibility: a node follows its own inherited visibility or that of the nearest entity
     // above it that has one. A node that came is asked when it is built; the others again only
     // when some node's visibility or links changed, or an entity outside the UI that decides.
     bool recheck_shown = everything;
-    if (f.walking != f.walked) {
+    if (listed && f.walking != f.walked) {
         reorder = true;
         for (const ShapeFrame::Walked& n : f.walking) {
             if (n.e.index >= f.nodes.size()) f.nodes.resize(std::size_t(n.e.index) + 1);
@@ -495,12 +499,32 @@ const std::vector<UiShape>& collect_shapes(World& w) {
     }
 
     if (reorder) {
-        // Drawing order by stack index; the shapes ahead of the first node that changed its
-        // place or its count stay where they are (new coins and popups come last).
-        f.keys.clear();
+        // Drawing order by stack index, then entity index. The last order, less the nodes that
+        // left it or took another place, is in order still: only the nodes that came or took
+        // another place are sorted, and merged in.
+        const auto key_of = [&](std::uint32_t index) { return std::uint64_t(f.nodes[index].stack) << 32 | index; };
+        std::size_t still = 0;
+        for (const std::uint64_t key : f.keys)
+            if (NodeShapes& slot = f.nodes[std::uint32_t(key)];
+                slot.drawn && slot.keyed != f.calls && key_of(std::uint32_t(key)) == key) {
+                slot.keyed = f.calls;
+                f.keys[still++] = key;
+            }
+        f.keys.resize(still);
+        f.fresh_keys.clear();
         for (const ShapeFrame::Walked& n : f.walked)
-            if (f.nodes[n.e.index].drawn) f.keys.push_back(std::uint64_t(f.nodes[n.e.index].stack) << 32 | n.e.index);
-        std::sort(f.keys.begin(), f.keys.end());
+            if (NodeShapes& slot = f.nodes[n.e.index]; slot.drawn && slot.keyed != f.calls) {
+                slot.keyed = f.calls;
+                f.fresh_keys.push_back(key_of(n.e.index));
+            }
+        if (!f.fresh_keys.empty()) {
+            std::sort(f.fresh_keys.begin(), f.fresh_keys.end());
+            f.merged.resize(f.keys.size() + f.fresh_keys.size());
+            std::merge(f.keys.begin(), f.keys.end(), f.fresh_keys.begin(), f.fresh_keys.end(), f.merged.begin());
+            std::swap(f.keys, f.merged);
+        }
+        // The shapes ahead of the first node that changed its place or its count stay where they
+        // are (new coins and popups come last).
         std::size_t at = 0, kept = 0;
         for (; kept < f.keys.size(); ++kept) {
             NodeShapes& slot = f.nodes[std::uint32_t(f.keys[kept])];
@@ -511,6 +535,40 @@ const std::vector<UiShape>& collect_shapes(World& w) {
                     f.shifts[at + i] = f.built_shifts[slot.built_first + i];
                 }
             at += slot.count;
+        }
+        // The rest move up the list in place when none of them has to move down it (coins that
+        // land and leave it); otherwise they are gathered apart and put back.
+        std::size_t end = at;
+        bool up = true;
+        for (std::size_t k = kept; up && k < f.keys.size(); ++k) {
+            const NodeShapes& slot = f.nodes[std::uint32_t(f.keys[k])];
+            up = slot.work == Rebuild || slot.first >= end;
+            end += slot.count;
+        }
+        if (up) {
+            if (f.list.size() < end) {
+                f.list.resize(end);
+                f.shifts.resize(end);
+            }
+            for (std::size_t k = kept; k < f.keys.size(); ++k) {
+                NodeShapes& slot = f.nodes[std::uint32_t(f.keys[k])];
+                if (slot.work == Rebuild) {
+                    for (std::size_t i = 0; i < slot.count; ++i) {
+                        f.list[at + i] = std::move(f.built[slot.built_first + i]);
+                        f.shifts[at + i] = f.built_shifts[slot.built_first + i];
+                    }
+                } else if (slot.first != at) {
+                    for (std::size_t i = 0; i < slot.count; ++i) {
+                        f.list[at + i] = std::move(f.list[slot.first + i]);
+                        f.shifts[at + i] = f.shifts[slot.first + i];
+                    }
+                }
+                slot.first = at;
+                at += slot.count;
+            }
+            f.list.resize(at);
+            f.shifts.resize(at);
+            kept = f.keys.size();
         }
         f.next.clear();
         f.next_shifts.clear();
@@ -526,8 +584,10 @@ const std::vector<UiShape>& collect_shapes(World& w) {
                 f.next_shifts.push_back(from_shifts[i]);
             }
         }
-        f.list.resize(at);
-        f.shifts.resize(at);
+        if (!up) {
+            f.list.resize(at);
+            f.shifts.resize(at);
+        }
         std::move(f.next.begin(), f.next.end(), std::back_inserter(f.list));
         f.shifts.insert(f.shifts.end(), f.next_shifts.begin(), f.next_shifts.end());
         for (std::uint64_t key : f.keys) f.nodes[std::uint32_t(key)].listed = f.nodes[std::uint32_t(key)].count;
