@@ -50,6 +50,12 @@ protected:
     }
     // The UI laid out on a target the size of the framebuffer.
     static void add_ui(eng::App& app) { test::add_ui_on_target(app, {float(w), float(h)}); }
+    // The whole target, RGBA8 rows bottom up.
+    static std::vector<unsigned char> pixels() {
+        std::vector<unsigned char> out(std::size_t(w) * h * 4);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+        return out;
+    }
     // RGBA8 of the pixel at (x, y) from the top left.
     glm::ivec4 at(int x, int y) {
         unsigned char px[4];
@@ -349,11 +355,6 @@ TEST_F(UiPaintGl, ShapesDrawnInFewCallsGiveTheFrameThatDrawingThemOneByOneGives)
                 TextColor{{1, 1, 0, 1}});
     app.update();
     const std::vector<UiShape>& shapes = collect_shapes(world);
-    const auto pixels = [&] {
-        std::vector<unsigned char> out(std::size_t(w) * h * 4);
-        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
-        return out;
-    };
     GlyphAtlas atlas;
     auto batched = UiPainter::create();
     ASSERT_TRUE(batched);
@@ -409,11 +410,6 @@ TEST_F(UiPaintGl, WhatAClipOrAnOpaqueMiddleHidesIsLeftUnshadedAndTheFrameStaysTh
     world.spawn(big, BackgroundColor{{1, 1, 0, 1}}, eng::ChildOf{c});
     app.update();
     const std::vector<UiShape>& shapes = collect_shapes(world);
-    const auto pixels = [&] {
-        std::vector<unsigned char> out(std::size_t(w) * h * 4);
-        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
-        return out;
-    };
     GlyphAtlas atlas;
     auto batched = UiPainter::create();
     ASSERT_TRUE(batched);
@@ -522,11 +518,6 @@ TEST_F(UiPaintGl, OnlyTheShapesThatChangedAreMadeAndSentAgainAndTheFrameIsAFresh
     GlyphAtlas atlas;
     auto painter = UiPainter::create();
     ASSERT_TRUE(painter);
-    const auto pixels = [&] {
-        std::vector<unsigned char> out(std::size_t(w) * h * 4);
-        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
-        return out;
-    };
     // Draws a frame and checks it against the same list drawn by a painter that never drew before.
     std::size_t first_bytes = 0;
     const auto frame = [&](const char* what) {
@@ -702,11 +693,6 @@ TEST_F(UiPaintGl, AMovedNodeDrawsAsAFreshPainterDrawsItWhateverElseChangedWithIt
         GlyphAtlas atlas;
         auto painter = UiPainter::create();
         ASSERT_TRUE(painter);
-        const auto pixels = [&] {
-            std::vector<unsigned char> out(std::size_t(w) * h * 4);
-            glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
-            return out;
-        };
         for (int frame = 0; frame < 3; ++frame) {
             if (frame == 2) step(world, coin);
             app.update();
