@@ -56,6 +56,16 @@ protected:
         glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
         return out;
     }
+    // Draws the shapes with `painter`, then with a painter that never drew before: whether the
+    // two pictures are the same.
+    static bool draws_as_fresh(UiPainter& painter, const std::vector<UiShape>& shapes, GlyphAtlas& atlas) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        painter.draw(shapes, atlas, {w, h}, true);
+        const std::vector<unsigned char> kept = pixels();
+        glClear(GL_COLOR_BUFFER_BIT);
+        UiPainter::create()->draw(shapes, atlas, {w, h}, true);
+        return kept == pixels();
+    }
     // RGBA8 of the pixel at (x, y) from the top left.
     glm::ivec4 at(int x, int y) {
         unsigned char px[4];
@@ -522,14 +532,7 @@ TEST_F(UiPaintGl, OnlyTheShapesThatChangedAreMadeAndSentAgainAndTheFrameIsAFresh
     std::size_t first_bytes = 0;
     const auto frame = [&](const char* what) {
         app.update();
-        const std::vector<UiShape>& shapes = collect_shapes(world);
-        glClear(GL_COLOR_BUFFER_BIT);
-        painter->draw(shapes, atlas, {w, h}, true);
-        const std::vector<unsigned char> kept = pixels();
-        glClear(GL_COLOR_BUFFER_BIT);
-        auto fresh = UiPainter::create();
-        fresh->draw(shapes, atlas, {w, h}, true);
-        EXPECT_TRUE(kept == pixels()) << what;
+        EXPECT_TRUE(draws_as_fresh(*painter, collect_shapes(world), atlas)) << what;
         if (!first_bytes) first_bytes = painter->bytes_sent();
     };
     frame("first");
@@ -696,13 +699,7 @@ TEST_F(UiPaintGl, AMovedNodeDrawsAsAFreshPainterDrawsItWhateverElseChangedWithIt
         for (int frame = 0; frame < 3; ++frame) {
             if (frame == 2) step(world, coin);
             app.update();
-            const std::vector<UiShape>& shapes = collect_shapes(world);
-            glClear(GL_COLOR_BUFFER_BIT);
-            painter->draw(shapes, atlas, {w, h}, true);
-            const std::vector<unsigned char> kept = pixels();
-            glClear(GL_COLOR_BUFFER_BIT);
-            UiPainter::create()->draw(shapes, atlas, {w, h}, true);
-            EXPECT_TRUE(kept == pixels()) << name << ", frame " << frame;
+            EXPECT_TRUE(draws_as_fresh(*painter, collect_shapes(world), atlas)) << name << ", frame " << frame;
         }
         EXPECT_EQ(painter->shapes_made(), 4u) << name << ": the shadow, the box, the text's shadow and the text";
     }
