@@ -733,21 +733,8 @@ constexpr MaterialId kMaterialMask = (MaterialId(1) << 56) - 1;
 
 bool shown(const DrawRow& row) { return !row.visibility || row.visibility->visible; }
 
-DrawItem item_of(const DrawRow& row, MaterialId base) {
-    DrawItem d;
-    d.mesh = row.mesh->mesh.id();
-    d.material = base | (row.material & kMaterialMask);
-    d.model = row.transform->m;
-    if (row.layers) d.layers = *row.layers;
-    d.cast_shadows = row.casts_shadows;
-    d.no_frustum_culling = row.no_frustum_culling;
-    if (row.far) d.range = near_part(row.range, row.far->from, row.far->margin);
-    else if (row.range) d.range = *row.range;
-    return d;
-}
-
-// item_of written over `d` field by field, telling whether any differed: most of a frame's
-// changed rows are moving things, and a whole item made apart and copied in stalls on its way.
+// The row's draw item written over `d` field by field, telling whether any differed: most of a
+// frame's changed rows are moving things, and a whole item made apart and copied in stalls on its way.
 bool refill(DrawItem& d, const DrawRow& row, MaterialId base) {
     bool changed = false;
     const auto set = [&](auto& field, const auto& value) {
@@ -775,6 +762,12 @@ bool refill(DrawItem& d, const DrawRow& row, MaterialId base) {
         changed = true;
     }
     return changed;
+}
+
+DrawItem item_of(const DrawRow& row, MaterialId base) {
+    DrawItem d;
+    refill(d, row, base);
+    return d;
 }
 
 KeptTable::Far far_of(const DrawRow& row) {

@@ -1467,20 +1467,26 @@ bool UiPainter::Gl::key_of(const UiShape& s, const Rect& clip, const std::option
     return true;
 }
 
-bool UiPainter::Gl::memo_holds(const ShapeMemo& m, const UiShape& s, const ShapeKey& key) const {
-    if (!m.valid || !same_key(m.key, key)) return false;
+namespace {
+
+// The key leaves the gradients out but for their count: whether the memo's are the shape's.
+bool same_gradients(const UiShape& s, const std::vector<ResolvedGradient>& fills,
+                    const std::optional<ResolvedGradient>& border) {
     for (std::size_t i = 0; i < s.fill_gradients.size(); ++i)
-        if (!same_gradient(s.fill_gradients[i], m.fill_gradients[i])) return false;
-    return !s.border_gradient || same_gradient(*s.border_gradient, *m.border_gradient);
+        if (!same_gradient(s.fill_gradients[i], fills[i])) return false;
+    return !s.border_gradient || same_gradient(*s.border_gradient, *border);
+}
+
+}  // namespace
+
+bool UiPainter::Gl::memo_holds(const ShapeMemo& m, const UiShape& s, const ShapeKey& key) const {
+    return m.valid && same_key(m.key, key) && same_gradients(s, m.fill_gradients, m.border_gradient);
 }
 
 bool UiPainter::Gl::only_moved(const ShapeMemo& m, const UiShape& s, const ShapeKey& key) const {
     // A picture's copying rests on where it stands.
     if (!m.valid || !m.drawn || s.kind == UiShape::Kind::Image) return false;
-    if (!same_look(key, m.key)) return false;
-    for (std::size_t i = 0; i < s.fill_gradients.size(); ++i)
-        if (!same_gradient(s.fill_gradients[i], m.fill_gradients[i])) return false;
-    return !s.border_gradient || same_gradient(*s.border_gradient, *m.border_gradient);
+    return same_look(key, m.key) && same_gradients(s, m.fill_gradients, m.border_gradient);
 }
 
 bool UiPainter::Gl::add_shape(const UiShape& s, std::size_t index, const Rect& clip, GlyphAtlas& glyphs,

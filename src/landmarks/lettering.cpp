@@ -155,7 +155,8 @@ namespace {
 constexpr float kFarFlatDepth = 0.08f;
 
 // The far lettering: the same lit cells, a run carried down through the rows below that
-// light the very same run as one piece, and thin lettering as its front faces alone.
+// light the very same run as one piece, and thin lettering as its front faces alone, or with
+// `sides` as its fronts and sides.
 void add_far_block_text(meshgen::MeshBuilder& builder, const std::vector<SignLine>& lines, glm::vec3 origin,
                         glm::vec3 right, glm::vec3 up, float depth, const std::vector<glm::vec4>& colours,
                         bool sides) {
