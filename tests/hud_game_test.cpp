@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "camera/camera.h"
 #include "debug/tools.h"
 #include "economy/economy.h"
@@ -94,16 +96,22 @@ TEST_F(HudGameGl, AWheelOffRisesItsPopupAndAPaymentFliesCoinsIntoTheCounter) {
     ASSERT_TRUE(veh);
     ASSERT_FALSE(veh->wheels.empty());
     const glm::vec3 wheel = veh->wheels.front().mount - glm::vec3(0.0f, 0.3f, 0.0f);
-    for (int i = 0; i < 20 && !popup_rect(game); ++i) {
+    const auto wheel_gone = [&] { return game.world().get<vehicles::Vehicle>(car)->wheels.front().detached; };
+    // No blow after the wheel's: the popups of the parts they knock off would queue after the
+    // wheel's, and a queue past its length lets its oldest go.
+    for (int i = 0; i < 20 && !wheel_gone(); ++i) {
         game.send(vehicles::VehicleImpact{car, wheel, glm::normalize(-wheel), 20.0f});
         game.frames(2);
     }
-    vehicles::Vehicle& hit = *game.world().get_mut<vehicles::Vehicle>(car);
-    EXPECT_TRUE(hit.wheels.front().detached);
+    ASSERT_TRUE(wheel_gone());
     // The blows that took the wheel leave the car burning: mended, it doesn't go up a few
     // seconds later and pay its wreck into the counter while the payment's coins fly.
+    vehicles::Vehicle& hit = *game.world().get_mut<vehicles::Vehicle>(car);
     hit.health = hit.engine_health = 100.0f;
     hit.fire_time = 0.0f;
+    // The popups of the hood and the mirror knocked off first may stand in the lane: the wheel's
+    // waits until they have risen out of its way.
+    for (int i = 0; i < 100 && !popup_rect(game); ++i) game.frames(1);
     game.frames(4);  // faded in
     const std::optional<ui::Rect> low = popup_rect(game);
     ASSERT_TRUE(low) << "the wheel's popup";
@@ -169,7 +177,8 @@ TEST_F(HudGameGl, F10FliesTheCameraFreeAndBack) {
 // A plan of three viewpoints: three pictures in "screenshots", a log line each, then the exit.
 TEST_F(HudGameGl, AThreeViewpointPlanSavesThreePicturesAndQuits) {
     test::Game& game = shared_game();
-    const std::filesystem::path dir = test::scratch_dir() / "autoshot_game";
+    // A folder of this run's own: another run of the suite at the same time clears its own.
+    const std::filesystem::path dir = test::scratch_dir() / ("autoshot_game_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const std::filesystem::path old = std::filesystem::current_path();
@@ -198,6 +207,7 @@ TEST_F(HudGameGl, AThreeViewpointPlanSavesThreePicturesAndQuits) {
     ASSERT_FALSE(exits.items.empty()) << "the plan asked to quit";
     EXPECT_TRUE(exits.items.front().is_success());
     EXPECT_FALSE(game.world().resource<camera::CamRig>()->override_pose) << "the camera is the rig's again";
+    if (!HasFailure()) std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -102,13 +103,15 @@ bool popup_says(test::Game& game, const std::string& start) {
 
 // Plays `secs` in frames of 0.1 s instead of the suite's 1/32 s: the conga's waits are long
 // and what they test does not hang on the frame's length.
-void fast_forward(test::Game& game, float secs) {
+// With `done`, it stops at the first frame after which `done` holds.
+void fast_forward(test::Game& game, float secs, const std::function<bool()>& done = {}) {
     using namespace std::chrono_literals;
     eng::World& world = game.world();
     const eng::Duration cap = world.resource<eng::VirtualTime>()->max_delta;
     world.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(100ms));
     world.resource_mut<eng::VirtualTime>()->max_delta = 100ms;
-    game.frames(static_cast<int>(secs / 0.1f + 0.5f));
+    const int frames = static_cast<int>(secs / 0.1f + 0.5f);
+    for (int i = 0; i < frames && !(done && done()); ++i) game.frames(1);
     world.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(
         std::chrono::duration_cast<eng::Duration>(std::chrono::duration<float>(test::Game::kFrameSecs))));
     world.resource_mut<eng::VirtualTime>()->max_delta = cap;
@@ -118,18 +121,28 @@ void fast_forward(test::Game& game, float secs) {
 void conga_of_five(test::Game& game) {
     eng::World& world = game.world();
     const glm::vec3 me = game.player_position();
+    // On the side away from the truck just left: a dancer led through it runs into its side and
+    // is knocked down out of the line. Each stands where it is, further than talking distance
+    // from the next: two who fell to talking could keep at it past every call to join.
+    float away = 0.0f;
+    if (const std::optional<eng::Entity> truck = world.resource<player::PlayerState>()->last_vehicle)
+        if (const eng::GlobalTransform* g = world.get<eng::GlobalTransform>(*truck))
+            away = std::atan2(me.z - g->translation().z, me.x - g->translation().x);
     for (int i = 0; i < 5; ++i) {
-        const float a = float(i) * 1.2566f;
-        glm::vec3 feet = me + glm::vec3(3.5f * std::cos(a), 0.0f, 3.5f * std::sin(a));
+        const float a = away + float(i - 2) * 0.8f;
+        glm::vec3 feet = me + glm::vec3(6.0f * std::cos(a), 0.0f, 6.0f * std::sin(a));
         feet.y = game.ground(feet.x, feet.z);
         const eng::Entity p = game.person(feet, 0.0f);
-        world.insert(p, npc::Pedestrian{{feet.x, feet.z}, {feet.x, feet.z}, 2.0f}, npc::PedNav{});
+        world.insert(p, npc::Pedestrian{{feet.x, feet.z}, {feet.x, feet.z}, 0.0f}, npc::PedNav{});
     }
     game.frames(1);
     game.tap(eng::KeyCode::KeyH);
     game.frames(2);
     EXPECT_TRUE(popup_says(game, "CONGA! WALK, AND THEY'LL FOLLOW"));
-    fast_forward(game, 0.6f + 4.0f * 1.1f + 0.2f);
+    // One joins every 1.1 s, the nearest free one; one talking to a passer-by (up to 7 s) joins
+    // once it has said its piece.
+    const auto five = [&world] { return world.resource<congaline::CongaLine>()->members.size() >= 5; };
+    fast_forward(game, 0.6f + 4.0f * 1.1f + 0.2f + 8.0f, five);
     // A few steps forward lay the trail the line walks.
     game.key(eng::KeyCode::KeyW, true);
     fast_forward(game, 2.0f);
