@@ -440,6 +440,16 @@ std::pair<glm::vec3, glm::vec3> ray_box(const eng::Ray& ray) {
 void cast_by_neighbourhood(const eng::PhysicsWorld& physics, const eng::QueryFilter& filter,
                            std::span<const eng::MovingBody> movers, NeighbourhoodRays& r) {
     take_kept_room(physics, r.kept);
+    // The lists by ray take room for twice the most rays yet, all at once.
+    if (const std::size_t n = r.rays.size(); r.order.capacity() < n) {
+        const std::size_t room = std::max<std::size_t>(2 * n, 256);
+        r.hits.reserve(room);
+        r.order.reserve(room);
+        r.batch.reserve(room);
+        r.batch_hits.reserve(room);
+        r.fresh.reserve(room);
+    }
+    if (r.near.capacity() < movers.size()) r.near.reserve(2 * movers.size());
     r.hits.assign(r.rays.size(), std::nullopt);
     r.order.clear();
     const std::uint32_t cast = ++r.casts;
@@ -541,6 +551,12 @@ void stride_walkers(eng::Res<eng::Time> time, eng::ResMut<eng::PhysicsWorld> phy
     sweep_ahead(s.movers);
     s.rays.rays.clear();
     s.pending.clear();
+    // Room for twice the walkers there are, taken when they outgrow it: a crowd stepping out a
+    // few at a time then finds its lists long enough.
+    if (const std::size_t walkers = striders.count(); s.pending.capacity() < walkers) {
+        s.pending.reserve(2 * walkers);
+        s.rays.rays.reserve(4 * walkers);
+    }
     const auto far_off = [&](glm::vec3 at) { return seen && !(glm::distance(*seen, at) <= kFullRate); };
 
     // A step of a walker with its body, by casts of its capsule.
