@@ -77,6 +77,7 @@ void take_kept_room(const eng::PhysicsWorld& physics, NeighbourhoodRays::KeptWor
     const glm::vec3 nowhere(std::numeric_limits<float>::quiet_NaN());
     for (NeighbourhoodRays::Kept& k : kept.slots) eng::gather_kept_region(physics, nowhere, nowhere, {}, true, k.kept);
 }
+constexpr std::size_t kCrowdRoom = 256;  // walkers the striding's lists first take room for
 constexpr float kRayRoom = 0.05f;  // m round a ray's box: past its solid start's probe
 constexpr std::uint32_t kKeptCell = 1u << 31;  // a cell's value names a kept world, not this step's
 constexpr std::uint32_t kEverything = 0xFFFFFFFFu;
@@ -551,11 +552,12 @@ void stride_walkers(eng::Res<eng::Time> time, eng::ResMut<eng::PhysicsWorld> phy
     sweep_ahead(s.movers);
     s.rays.rays.clear();
     s.pending.clear();
-    // Room for twice the walkers there are, taken when they outgrow it: a crowd stepping out a
-    // few at a time then finds its lists long enough.
+    // Room for a crowd of walkers, or twice the walkers there are once they outgrow it: a crowd
+    // stepping out a few at a time then finds its lists long enough.
     if (const std::size_t walkers = striders.count(); s.pending.capacity() < walkers) {
-        s.pending.reserve(2 * walkers);
-        s.rays.rays.reserve(4 * walkers);
+        const std::size_t room = std::max<std::size_t>(2 * walkers, kCrowdRoom);
+        s.pending.reserve(room);
+        s.rays.rays.reserve(2 * room);
     }
     const auto far_off = [&](glm::vec3 at) { return seen && !(glm::distance(*seen, at) <= kFullRate); };
 
