@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/ecs.h"
@@ -378,4 +379,45 @@ TEST(EcsWorld, RowsMovingAlongKnownEdgesAskForNoMemory) {
     for (std::size_t i = 1; i < many.size(); ++i) w.insert(many[i], Extra{});
     EXPECT_EQ(test::heap_allocations() - before, 0u);
     for (eng::Entity e : many) EXPECT_EQ(w.get<Label>(e)->text, std::string(40, 'x'));
+}
+
+namespace {
+template <int N>
+struct Kind {
+    int n = N;
+};
+}  // namespace
+
+// A walker's new pose, a car let go: tables made in play join the queries that match them, and
+// a crowd comes into a sparse set, in room taken before, so only the tables' own memory is spent.
+TEST(EcsWorld, TablesMadeInPlayAndACrowdInASparseSetFindRoomWaiting) {
+    eng::World w;
+    w.spawn(Pos{});
+    EXPECT_EQ(w.query<const Pos&>().count(), 1u);
+    std::uint64_t grown = 0;
+    const auto add = [&]<int N>() {
+        w.spawn(Pos{}, Kind<N>{});
+        const std::uint64_t before = test::heap_allocations();
+        (void)w.query<const Pos&>().count();
+        grown += test::heap_allocations() - before;
+    };
+    [&]<int... N>(std::integer_sequence<int, N...>) {
+        (add.template operator()<N>(), ...);
+    }(std::make_integer_sequence<int, 12>{});
+    EXPECT_EQ(grown, 0u) << "the query's lists grew";
+    EXPECT_EQ(w.query<const Pos&>().count(), 13u);
+
+    std::vector<eng::Entity> crowd;
+    for (int i = 0; i < 60; ++i) crowd.push_back(w.spawn(Pos{float(i), 0}));
+    w.insert(crowd[0], Tagged{0});
+    const std::uint64_t before = test::heap_allocations();
+    for (int i = 1; i < 60; ++i) w.insert(crowd[std::size_t(i)], Tagged{i});
+    EXPECT_EQ(test::heap_allocations() - before, 0u) << "the sparse set grew";
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_NE(w.get<Tagged>(crowd[std::size_t(i)]), nullptr);
+        EXPECT_EQ(w.get<Tagged>(crowd[std::size_t(i)])->value, i);
+    }
+    for (int i = 0; i < 60; i += 2) w.remove<Tagged>(crowd[std::size_t(i)]);
+    EXPECT_EQ((w.query<const Pos&, const Tagged&>().count()), 30u);
+    EXPECT_EQ(w.get<Tagged>(crowd[1])->value, 1);
 }

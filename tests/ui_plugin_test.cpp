@@ -1096,6 +1096,39 @@ TEST(UiPlugin, ALabelWhoseWordsChangeEveryFrameIsLaidOutAgainWithoutHeapAllocati
     EXPECT_EQ(w.get<ComputedText>(label)->layout.glyphs.size(), 1u);
 }
 
+// Popups and bubbles come and go: one that goes leaves its shapes' glyph lists for the next to
+// come, so once a few have been shown, listing another's words takes no memory, and each lists
+// its own words, not those of one gone before.
+TEST(UiPlugin, LabelsThatComeAndGoListTheirWordsInTheGlyphListsOfThoseGoneBefore) {
+    UiApp app;
+    eng::World& w = app.world();
+    const eng::Entity root = w.spawn(Node{});
+    (void)layout_text(*w.resource<UiFonts>()->default_font, "Bump! Nice jump", {});  // the font learns the letters
+    std::uint64_t listing = 0;
+    const auto frame = [&] {
+        app.update();
+        const std::uint64_t before = test::heap_allocations();
+        const std::vector<UiShape>& shapes = collect_shapes(w);
+        listing += test::heap_allocations() - before;
+        std::size_t glyphs = 0;
+        for (const UiShape& s : shapes)
+            if (s.kind == UiShape::Kind::Text && s.text) glyphs += s.text->glyphs.size();
+        return glyphs;
+    };
+    const auto show = [&](const char* words) {
+        const eng::Entity popup = w.spawn(Node{}, Text{words}, eng::ChildOf{root});
+        (void)frame();
+        const std::size_t shown = frame();
+        w.despawn(popup);
+        (void)frame();
+        return shown;
+    };
+    for (int i = 0; i < 4; ++i) (void)show(i % 2 ? "Bump!" : "Nice jump");
+    listing = 0;
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(show(i % 2 ? "Bump!" : "Nice jump"), i % 2 ? 5u : 8u) << i;
+    EXPECT_EQ(listing, 0u);
+}
+
 // A label that has stood still since it came (a task's line, a notice's words) changes for the
 // first time, and again, in the memory its node came with and the lists every changing text is
 // worked in: its first change costs no more than the clock's hundredth.

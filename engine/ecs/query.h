@@ -264,6 +264,10 @@ public:
 
     void update(const World& w) {
         const auto& tables = w.tables();
+        // Room for as many tables as the world has, and for a few matches more than a small
+        // query holds: a table made in play joins the lists without them growing.
+        if (seen_ < tables.size() && table_slot_.capacity() < tables.size())
+            table_slot_.reserve(std::max(tables.capacity(), 2 * table_slot_.size()));
         for (; seen_ < tables.size(); ++seen_) {
             const Table& t = *tables[seen_];
             std::array<int, N> cols{};
@@ -272,6 +276,11 @@ public:
             ((ok = ok && match_term<Ps>(t, types_[i], cols[i]), ++i), ...);
             table_slot_.push_back(ok ? std::int32_t(matched_.size()) : -1);
             if (ok) {
+                if (matched_.size() == matched_.capacity()) {
+                    const std::size_t room = std::max<std::size_t>(64, 2 * matched_.size());
+                    matched_.reserve(room);
+                    cols_.reserve(room);
+                }
                 matched_.push_back(TableId(seen_));
                 cols_.push_back(cols);
             }

@@ -124,6 +124,13 @@ Column::~Column() {
     detail::free_buffer(changed_, capacity_ * sizeof(Tick));
 }
 
+namespace {
+
+constexpr std::size_t kFirstMovedRows = 32;
+constexpr std::size_t kQuickGrowthRows = 1024;
+
+}  // namespace
+
 void Column::reserve(std::size_t n) {
     if (n > capacity_) grow(n);
 }
@@ -199,7 +206,14 @@ T* grow_array(T* p, std::size_t old_n, std::size_t n) {
 }  // namespace
 
 void Column::grow(std::size_t min_capacity) {
-    const std::size_t cap = std::max<std::size_t>({min_capacity, capacity_ * 2, 8});
+    // Values that cannot be reallocated are copied into a new block at every growth: those
+    // columns start with room for a street's worth of rows (bodies, meshes and names of the
+    // cars and walkers about) and grow four times over while they are small, where the others
+    // grow in place from a few.
+    const std::size_t cap =
+        reallocatable_ ? std::max<std::size_t>({min_capacity, capacity_ * 2, 8})
+                       : std::max<std::size_t>({min_capacity, capacity_ * (capacity_ < kQuickGrowthRows ? 4 : 2),
+                                                kFirstMovedRows});
     if (reallocatable_) {
         data_ = grow_array(data_, capacity_ * info_->size, cap * info_->size);
     } else {
@@ -262,11 +276,7 @@ void Column::move_row_to(std::size_t row, Column& dst, Tick now) {
     // The moved row's ticks may be older than the rows already there.
     const auto newer = [now](Tick a, Tick b) { return Tick(now - a) < Tick(now - b) ? a : b; };
     const Tick added = newer(dst.newest_added_, added_[row]), changed = newer(dst.newest_changed_, changed_[row]);
-    // Rows move along the same archetype edges again and again (props stowed and woken, bodies
-    // made and let go): a full column takes room for every row the source still holds, so the
-    // rest of that population comes over without another growth. Up to a street's worth: a
-    // town-sized source would have every table it feeds hold room for all of it.
-    constexpr std::size_t kMoveRoom = 1024;
+    // A full column takes room as its table does (see kMoveRoom).
     if (dst.size_ == dst.capacity_) dst.grow(dst.size_ + std::min(size_, kMoveRoom));
     dst.push(at(row), added_[row]);
     dst.changed_[dst.size_ - 1] = changed_[row];
@@ -291,7 +301,15 @@ void SparseSet::insert(Entity e, void* src, Tick tick) {
         dense_.replace(std::size_t(s), src, tick);
         return;
     }
-    if (e.index >= sparse_.size()) sparse_.resize(std::size_t(e.index) + 1, 0);
+    // Room for a crowd at once, and half as many indices again past the highest seen: entities
+    // come and go by the hundred, and a set grown one at a time would grow all through play.
+    if (e.index >= sparse_.size())
+        sparse_.resize(std::max<std::size_t>(std::size_t(e.index) + 1 + e.index / 2, 1024), 0);
+    if (entities_.size() == entities_.capacity()) {
+        const std::size_t room = std::max<std::size_t>(64, 2 * entities_.size());
+        entities_.reserve(room);
+        dense_.reserve(room);
+    }
     dense_.push(src, tick);
     entities_.push_back(e);
     sparse_[e.index] = static_cast<std::uint32_t>(entities_.size());

@@ -33,6 +33,7 @@ public:
     ~PodVector() { detail::free_buffer(data_, cap_ * sizeof(T)); }
 
     std::size_t size() const { return size_; }
+    std::size_t capacity() const { return cap_; }
     bool empty() const { return size_ == 0; }
     T* data() { return data_; }
     const T* data() const { return data_; }
@@ -107,6 +108,12 @@ private:
     Tick* changed_ = nullptr;
     Tick newest_added_ = 0, newest_changed_ = 0;
 };
+
+// Rows move along the same archetype edges again and again (props stowed and woken, bodies
+// made and let go): a full table takes room for every row its source still holds, so the rest
+// of that population comes over without another growth. Up to a street's worth: a town-sized
+// source would have every table it feeds hold room for all of it.
+inline constexpr std::size_t kMoveRoom = 1024;
 
 using TableId = std::uint32_t;
 

@@ -40,7 +40,12 @@ bool leaves_with_parent(const World& w, Entity child, TypeId id);
 // The type list of a table being looked up, built in place: finding a table that exists takes
 // no memory, only making one does.
 std::vector<TypeId>& key_scratch() {
-    thread_local std::vector<TypeId> key;
+    // Room for the widest table there is, taken once on each thread.
+    thread_local std::vector<TypeId> key = [] {
+        std::vector<TypeId> k;
+        k.reserve(64);
+        return k;
+    }();
     return key;
 }
 
@@ -70,7 +75,12 @@ const char* source_name(ErrorSource s) {
 
 }  // namespace
 
-World::World() : resource_epoch_(next_resource_epoch()) { table_for({}); }
+World::World() : resource_epoch_(next_resource_epoch()) {
+    // A game makes a few hundred tables, nearly all while it loads.
+    tables_.reserve(512);
+    table_index_.reserve(512);
+    table_for({});
+}
 
 World::~World() {
     // Entities first (their hooks may look at resources), then resources.
@@ -146,19 +156,40 @@ void World::drop_row(Table& t, std::uint32_t row) {
     ++t.reshapes;
 }
 
-TableId World::table_for(std::vector<TypeId> sorted_types) {
-    auto it = table_index_.find(sorted_types);
-    if (it != table_index_.end()) return it->second;
+namespace {
+
+auto index_place(const std::vector<std::pair<std::span<const TypeId>, TableId>>& index,
+                 const std::vector<TypeId>& types) {
+    return std::lower_bound(index.begin(), index.end(), types, [](const auto& entry, const std::vector<TypeId>& key) {
+        return std::lexicographical_compare(entry.first.begin(), entry.first.end(), key.begin(), key.end());
+    });
+}
+
+bool holds_exactly(std::span<const TypeId> a, const std::vector<TypeId>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
+}  // namespace
+
+TableId World::table_for(const std::vector<TypeId>& sorted_types) {
+    const auto at = index_place(table_index_, sorted_types);
+    if (at != table_index_.end() && holds_exactly(at->first, sorted_types)) return at->second;
+    const std::size_t place = std::size_t(at - table_index_.begin());
     auto t = std::make_unique<Table>();
     // Room in the filled counts for every type a table holds, made with the table, not in play.
     if (!sorted_types.empty() && sorted_types.back() >= filled_tables_.size())
         filled_tables_.resize(std::max<std::size_t>(std::size_t(sorted_types.back()) + 1, 2 * filled_tables_.size()), 0);
     t->types = sorted_types;
+    // A table is mostly reached and left by a few types (a body, a marker, a pose): room for
+    // those ways made with the table, so linking one later to a table made in play takes none.
+    t->add_edges.reserve(4);
+    t->remove_edges.reserve(4);
     t->columns.reserve(sorted_types.size());
     for (TypeId id : sorted_types) t->columns.emplace_back(id);
     const TableId tid = static_cast<TableId>(tables_.size());
+    const std::span<const TypeId> key(t->types);
     tables_.push_back(std::move(t));
-    table_index_.emplace(std::move(sorted_types), tid);
+    table_index_.insert(table_index_.begin() + std::ptrdiff_t(place), {key, tid});
     return tid;
 }
 
@@ -168,8 +199,7 @@ TableId World::table_adding(TableId from, TypeId type) {
     std::vector<TypeId>& key = key_scratch();
     key = tables_[from]->types;
     key.insert(std::lower_bound(key.begin(), key.end(), type), type);
-    const auto it = table_index_.find(key);
-    const TableId to = it != table_index_.end() ? it->second : table_for(key);
+    const TableId to = table_for(key);
     tables_[from]->add_edges.emplace_back(type, to);
     link_back(tables_[to]->remove_edges, type, from);
     return to;
@@ -181,8 +211,7 @@ TableId World::table_removing(TableId from, TypeId type) {
     std::vector<TypeId>& key = key_scratch();
     key = tables_[from]->types;
     key.erase(std::remove(key.begin(), key.end(), type), key.end());
-    const auto it = table_index_.find(key);
-    const TableId to = it != table_index_.end() ? it->second : table_for(key);
+    const TableId to = table_for(key);
     tables_[from]->remove_edges.emplace_back(type, to);
     link_back(tables_[to]->add_edges, type, from);
     return to;
@@ -203,6 +232,9 @@ void World::move_entity(Entity e, TableId to) {
         else
             c.swap_remove(row);
     }
+    // The entity list takes the same room as the columns (see kMoveRoom).
+    if (dst.entities.size() == dst.entities.capacity())
+        dst.entities.reserve(std::max<std::size_t>({16, 2 * dst.size(), dst.size() + std::min(src.size(), kMoveRoom)}));
     drop_row(src, row);
     append_row(e, to);
 }
@@ -284,8 +316,7 @@ bool World::insert_erased(Entity e, ComponentArg* args, std::size_t n) {
     if (missing == 1) {
         target = table_adding(target, last_missing);  // one type short: that edge is worth keeping
     } else if (missing > 1) {
-        const auto it = table_index_.find(key_scratch());
-        target = it != table_index_.end() ? it->second : table_for(key_scratch());
+        target = table_for(key_scratch());
     }
     move_entity(e, target);
     Table& t = *tables_[target];
@@ -339,8 +370,7 @@ bool World::remove_erased(Entity e, const TypeId* ids, std::size_t n) {
     if (missing == 1) {
         target = table_removing(target, last_missing);
     } else if (missing > 1) {
-        const auto it = table_index_.find(key_scratch());
-        target = it != table_index_.end() ? it->second : table_for(key_scratch());
+        target = table_for(key_scratch());
     }
     move_entity(e, target);
     return true;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -247,7 +248,7 @@ private:
     // Fills a fresh entity's row in its bundle's table and runs the insert hooks.
     template <typename... C>
     void place(Entity e, C&&... components);
-    TableId table_for(std::vector<TypeId> sorted_types);
+    TableId table_for(const std::vector<TypeId>& sorted_types);
     TableId table_adding(TableId from, TypeId type);
     TableId table_removing(TableId from, TypeId type);
     // Moves the entity's row to another table; columns the target lacks are dropped.
@@ -277,7 +278,9 @@ private:
     std::vector<std::uint32_t> free_;
     std::size_t live_count_ = 0;
     std::vector<std::unique_ptr<Table>> tables_;
-    std::map<std::vector<TypeId>, TableId> table_index_;
+    // Tables by their sorted types, in that order. Each key views its own table's type list,
+    // which never changes: making a table copies its types once and asks for no map node.
+    std::vector<std::pair<std::span<const TypeId>, TableId>> table_index_;
     std::vector<BundleInfo> bundles_;  // by bundle id
     std::vector<std::unique_ptr<SparseSet>> sparse_;
     std::vector<SparseSet*> sparse_list_;
@@ -500,7 +503,9 @@ Messages<T>& World::add_message(std::size_t room) {
             if (auto* m = w.resource_mut<Messages<T>>()) m->mark_stepped();
         }});
     Messages<T>& m = emplace_resource<Messages<T>>();
-    m.reserve(room);
+    // A few messages a frame in every buffer from the start: most types come now and then, and
+    // the first time each comes, in play, would otherwise grow all three in turn.
+    m.reserve(std::max<std::size_t>(room, sizeof(T) <= 256 ? 4 : 1));
     return m;
 }
 

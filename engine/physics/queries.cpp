@@ -667,6 +667,12 @@ namespace {
 // at until all under the first is done.
 void leaves_in(const btDbvt& tree, const btDbvtVolume& box, btNodeStack& stack, std::vector<const btDbvtNode*>& out) {
     if (!tree.m_root) return;
+    // The lists are each thread's own, kept from call to call: room for a busy street's leaves
+    // at once, so a worker's first gathers and a bigger one later ask for none.
+    constexpr int kStackRoom = 128;
+    constexpr std::size_t kLeafRoom = 256;
+    if (stack.capacity() < kStackRoom) stack.reserve(kStackRoom);
+    if (out.capacity() < kLeafRoom) out.reserve(kLeafRoom);
     stack.resize(0);
     stack.push_back(tree.m_root);
     do {

@@ -32,9 +32,43 @@ glm::mat3 translated(const glm::mat3& m, glm::vec2 by) {
     return m * t;
 }
 
+// Glyph lists let go by nodes whose text went or who left the UI, kept for the next node that
+// needs one: a text coming back to a bubble or a popup then takes no memory.
+struct SpareLayouts {
+    static constexpr std::size_t kKept = 32, kFirst = 8;
+    std::vector<std::shared_ptr<TextLayout>> list;
+
+    // A few made with the UI, before play: the first bubbles and popups take those.
+    void fill() {
+        if (list.capacity() < kKept) list.reserve(kKept);
+        while (list.size() < kFirst) {
+            list.push_back(std::make_shared<TextLayout>());
+            keep_text_room(*list.back(), 0);
+        }
+    }
+    void give(std::shared_ptr<TextLayout>& layout) {
+        if (!layout) return;
+        if (list.capacity() < kKept) list.reserve(kKept);
+        if (list.size() < kKept) list.push_back(std::move(layout));
+        layout.reset();
+    }
+    // One nothing else holds any more (the shapes and the painter let go a frame later), or a new one.
+    std::shared_ptr<TextLayout> take() {
+        for (std::size_t i = list.size(); i-- > 0;) {
+            if (list[i].use_count() != 1) continue;
+            std::shared_ptr<TextLayout> out = std::move(list[i]);
+            list[i] = std::move(list.back());
+            list.pop_back();
+            return out;
+        }
+        return std::make_shared<TextLayout>();
+    }
+};
+
 struct Ctx {
     float scale;
     glm::vec2 viewport;
+    SpareLayouts* layouts;
 };
 
 glm::vec4 corner_radii(const BorderRadius* r, glm::vec2 size, const Ctx& c) {
@@ -174,6 +208,7 @@ struct ShapeFrame {
     std::vector<Walked> walked, walking;
     // Nodes whose visibility comes from an entity outside the UI: asked every call.
     std::vector<Entity> outside;
+    SpareLayouts layouts;
     bool filled = false;
     Tick tick = 0;
     float scale = 0.0f;
@@ -310,7 +345,10 @@ void build_shapes(World& w, const Ctx& ctx, Entity e, NodeShapes& slot, std::spa
         // The shapes keep their own copy of the glyphs: the component moves when its table does.
         if (!slot.text || !(*slot.text == ct->layout)) {
             std::swap(slot.text, slot.spare_text);
-            if (!slot.text || slot.text.use_count() != 1) slot.text = std::make_shared<TextLayout>();
+            if (!slot.text || slot.text.use_count() != 1) {
+                ctx.layouts->give(slot.text);
+                slot.text = ctx.layouts->take();
+            }
             keep_text_room(*slot.text, ct->layout.glyphs.size());
             if (const std::size_t lines = ct->layout.lines.size(); slot.text->lines.capacity() < lines)
                 slot.text->lines.reserve(lines + lines / 2);
@@ -318,7 +356,7 @@ void build_shapes(World& w, const Ctx& ctx, Entity e, NodeShapes& slot, std::spa
             // The spare the first change trades for is made with the first copy, when the node
             // comes and memory is spent anyway.
             if (!slot.spare_text) {
-                slot.spare_text = std::make_shared<TextLayout>();
+                slot.spare_text = ctx.layouts->take();
                 keep_text_room(*slot.spare_text, ct->layout.glyphs.size());
             }
         }
@@ -338,8 +376,8 @@ void build_shapes(World& w, const Ctx& ctx, Entity e, NodeShapes& slot, std::spa
         t.color = w.get<TextColor>(e) ? w.get<TextColor>(e)->color : glm::vec4(1.0f);
         push(std::move(t), glm::vec2(0.0f));
     } else {
-        slot.text.reset();
-        slot.spare_text.reset();
+        ctx.layouts->give(slot.text);
+        ctx.layouts->give(slot.spare_text);
     }
     slot.size = l.size;
     slot.border = l.border;
@@ -376,9 +414,16 @@ bool seen_from_outside(const World& w, Entity e) {
 }  // namespace
 
 const std::vector<UiShape>& collect_shapes(World& w) {
-    const Ctx ctx{ui_pixel_scale(w), w.resource<UiTarget>() ? w.resource<UiTarget>()->size : UiTarget{}.size};
     ShapeFrame& f = w.init_resource<ShapeFrame>();
+    const Ctx ctx{ui_pixel_scale(w), w.resource<UiTarget>() ? w.resource<UiTarget>()->size : UiTarget{}.size,
+                  &f.layouts};
+    const auto forget = [&f](NodeShapes& slot) {
+        f.layouts.give(slot.text);
+        f.layouts.give(slot.spare_text);
+        slot = NodeShapes{};
+    };
     const bool everything = !f.filled || ctx.scale != f.scale || ctx.viewport != f.viewport;
+    if (!f.filled) f.layouts.fill();
     bool reorder = everything;
 
     // Nodes that came, went or gained or lost a component, and what changed.
@@ -400,7 +445,7 @@ const std::vector<UiShape>& collect_shapes(World& w) {
             if (n.e.index >= f.nodes.size()) f.nodes.resize(std::size_t(n.e.index) + 1);
             NodeShapes& slot = f.nodes[n.e.index];
             if (slot.e != n.e) {
-                slot = NodeShapes{};
+                forget(slot);
                 slot.e = n.e;
                 slot.table = n.table;
                 slot.born = f.calls;
@@ -416,7 +461,7 @@ const std::vector<UiShape>& collect_shapes(World& w) {
             slot.seen = f.calls;
         }
         for (const ShapeFrame::Walked& n : f.walked)
-            if (NodeShapes& slot = f.nodes[n.e.index]; slot.e == n.e && slot.seen != f.calls) slot = NodeShapes{};
+            if (NodeShapes& slot = f.nodes[n.e.index]; slot.e == n.e && slot.seen != f.calls) forget(slot);
         std::swap(f.walked, f.walking);
     }
     if (everything) {

@@ -77,6 +77,7 @@ void take_kept_room(const eng::PhysicsWorld& physics, NeighbourhoodRays::KeptWor
     const glm::vec3 nowhere(std::numeric_limits<float>::quiet_NaN());
     for (NeighbourhoodRays::Kept& k : kept.slots) eng::gather_kept_region(physics, nowhere, nowhere, {}, true, k.kept);
 }
+constexpr std::size_t kCrowdRoom = 256;  // walkers the striding's lists first take room for
 constexpr float kRayRoom = 0.05f;  // m round a ray's box: past its solid start's probe
 constexpr std::uint32_t kKeptCell = 1u << 31;  // a cell's value names a kept world, not this step's
 constexpr std::uint32_t kEverything = 0xFFFFFFFFu;
@@ -440,6 +441,16 @@ std::pair<glm::vec3, glm::vec3> ray_box(const eng::Ray& ray) {
 void cast_by_neighbourhood(const eng::PhysicsWorld& physics, const eng::QueryFilter& filter,
                            std::span<const eng::MovingBody> movers, NeighbourhoodRays& r) {
     take_kept_room(physics, r.kept);
+    // The lists by ray take room for twice the most rays yet, all at once.
+    if (const std::size_t n = r.rays.size(); r.order.capacity() < n) {
+        const std::size_t room = std::max<std::size_t>(2 * n, 256);
+        r.hits.reserve(room);
+        r.order.reserve(room);
+        r.batch.reserve(room);
+        r.batch_hits.reserve(room);
+        r.fresh.reserve(room);
+    }
+    if (r.near.capacity() < movers.size()) r.near.reserve(2 * movers.size());
     r.hits.assign(r.rays.size(), std::nullopt);
     r.order.clear();
     const std::uint32_t cast = ++r.casts;
@@ -541,6 +552,13 @@ void stride_walkers(eng::Res<eng::Time> time, eng::ResMut<eng::PhysicsWorld> phy
     sweep_ahead(s.movers);
     s.rays.rays.clear();
     s.pending.clear();
+    // Room for a crowd of walkers, or twice the walkers there are once they outgrow it: a crowd
+    // stepping out a few at a time then finds its lists long enough.
+    if (const std::size_t walkers = striders.count(); s.pending.capacity() < walkers) {
+        const std::size_t room = std::max<std::size_t>(2 * walkers, kCrowdRoom);
+        s.pending.reserve(room);
+        s.rays.rays.reserve(2 * room);
+    }
     const auto far_off = [&](glm::vec3 at) { return seen && !(glm::distance(*seen, at) <= kFullRate); };
 
     // A step of a walker with its body, by casts of its capsule.

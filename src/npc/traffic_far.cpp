@@ -464,6 +464,9 @@ void settle_traffic_bodies(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld>
     SettleScratch& sc = *scratch;
     sc.struck.clear();
     sc.promoted.clear();
+    // A crash strikes a few cars at once: room for a pile-up's worth, taken once.
+    if (sc.struck.capacity() < 32) sc.struck.reserve(32);
+    if (sc.promoted.capacity() < 16) sc.promoted.reserve(16);
     for (const common::Hit& hit : hits.read()) {
         sc.struck.push_back(hit.target);
         if (hit.by) sc.struck.push_back(*hit.by);

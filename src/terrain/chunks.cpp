@@ -112,7 +112,12 @@ eng::Mesh build_chunk_mesh(const worldgen::IslandLayout& layout, std::uint64_t c
                 indices.insert(indices.end(), {p, qc, q, p, pc, qc});
         }
     }
-    eng::Mesh mesh = meshgen::into_mesh(positions, normals, colours, indices);
+    // Each list was given its exact length up front: the mesh takes them as they are.
+    eng::Mesh mesh;
+    mesh.positions = std::move(positions);
+    mesh.normals = std::move(normals);
+    mesh.colors = std::move(colours);
+    mesh.indices = std::move(indices);
     // Edits build a chunk's meshes anew from the layout; nothing reads them back.
     mesh.cpu_copy = eng::CpuCopy::DropAfterUpload;
     return mesh;

@@ -139,6 +139,11 @@ void detect_near_misses(
 
     Outbox out{earnings, sounds, *stats};
     watch->seen.clear();
+    // Room for every car about at once (traffic keeps a few dozen near), taken once.
+    if (watch->seen.capacity() < 64) {
+        watch->seen.reserve(64);
+        watch->entries.reserve(64);
+    }
     vehicles.each([&](eng::Entity e, const eng::GlobalTransform& t, const vehicles::Vehicle& v) {
         watch_vehicle(e, t.translation(), v, pass, *watch, out);
     });

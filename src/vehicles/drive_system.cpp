@@ -421,6 +421,8 @@ void drive_vehicles(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld> physic
     const float wet = wetness ? std::clamp((*wetness)->level, 0.0f, 1.0f) : 0.0f;
     const VehicleInput idle{};
     struck->clear();
+    // A crash strikes a few cars at once: room for a pile-up's worth, taken once.
+    if (struck->capacity() < 32) struck->reserve(32);
     for (const common::Hit& hit : hits.read()) {
         struck->push_back(hit.target);
         if (hit.by) struck->push_back(*hit.by);
