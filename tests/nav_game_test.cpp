@@ -140,7 +140,7 @@ void conga_of_five(test::Game& game) {
     game.frames(2);
     EXPECT_TRUE(popup_says(game, "CONGA! WALK, AND THEY'LL FOLLOW"));
     // One joins every 1.1 s, the nearest free one; one talking to a passer-by (up to 7 s) joins
-    // once it has said its piece.
+    // once it has had its say.
     const auto five = [&world] { return world.resource<congaline::CongaLine>()->members.size() >= 5; };
     fast_forward(game, 0.6f + 4.0f * 1.1f + 0.2f + 8.0f, five);
     // A few steps forward lay the trail the line walks.
