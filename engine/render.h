@@ -74,6 +74,20 @@ struct Mesh {
     static Mesh torus(float minor_radius, float major_radius, std::uint32_t minor = 16, std::uint32_t major = 32);
 };
 
+// The lists of meshes dropped after upload, the roomiest few, kept for the next mesh built:
+// ground detail made as the camera comes near then asks for no memory. Each kept mesh's lists
+// are empty, with their room.
+struct SpareMeshes {
+    static constexpr std::size_t kKept = 4;
+    std::vector<Mesh> meshes;  // at most kKept
+
+    SpareMeshes() { meshes.reserve(kKept + 1); }
+    // Keeps `m`'s lists, emptied, when they are among the roomiest; lets them go otherwise.
+    void keep(Mesh&& m);
+    // The roomiest kept mesh, emptied and set to keep its copy; a new mesh when none is kept.
+    Mesh take();
+};
+
 enum class ImageFormat : std::uint8_t { Rgba8UnormSrgb, Rgba8Unorm, Rgba16Float, Rgba32Float };
 std::size_t bytes_per_pixel(ImageFormat f);
 

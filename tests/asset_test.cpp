@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "support/allocations.h"
 
 namespace {
 
@@ -79,3 +82,42 @@ TEST(Assets, DroppedHandlesAreCollectedOnceWhereverTheyGo) {
 }
 
 }  // namespace
+
+// Assets that come and go in play (ground detail as the camera nears) take the entries and
+// handle counts of those let go before, and those still work as fresh ones would.
+TEST(Assets, AssetsLetGoAndMadeAgainTakeTheRoomOfThoseGone) {
+    eng::Assets<int> a;
+    std::vector<eng::Handle<int>> held;
+    held.reserve(8);
+    std::vector<eng::AssetId> seen_ids;
+    seen_ids.reserve(64);
+    for (int round = 0; round < 4; ++round) {
+        const std::uint64_t before = test::heap_allocations();
+        for (int i = 0; i < 8; ++i) held.push_back(a.add(round * 10 + i));
+        const std::uint64_t made = test::heap_allocations() - before;
+        // The first two rounds give the store's event lists, which trade buffers, their room.
+        if (round >= 2) {
+            EXPECT_EQ(made, 0u) << "round " << round;
+        }
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(*a.get(held[std::size_t(i)]), round * 10 + i);
+        for (const eng::Handle<int>& h : held) {
+            EXPECT_FALSE(has(seen_ids, h.id())) << "ids are never reused";
+            seen_ids.push_back(h.id());
+        }
+        {
+            const eng::Handle<int> kept = held[3];
+            held.clear();
+            a.collect_garbage();
+            EXPECT_EQ(a.len(), 1u) << "only the one still held stays";
+            EXPECT_EQ(*a.get(kept), round * 10 + 3);
+        }
+        a.collect_garbage();
+        EXPECT_EQ(a.len(), 0u);
+        EXPECT_EQ(a.drain_events().removed.size(), 8u);
+    }
+    // A handle let go on another thread gives its count's memory back there, safely.
+    eng::Handle<int> far = a.add(99);
+    std::thread([h = std::move(far)]() mutable { h = {}; }).join();
+    a.collect_garbage();
+    EXPECT_EQ(a.len(), 0u);
+}

@@ -7,6 +7,7 @@
 
 #include "engine/ecs/name.h"
 #include "engine/physics.h"
+#include "support/allocations.h"
 #include "support/app.h"
 #include "support/layout.h"
 
@@ -129,6 +130,31 @@ TEST(TerrainChunks, LodsComeInLevelOrder) {
         ASSERT_NE(store.get(handles[level]), nullptr);
         EXPECT_EQ(store.get(handles[level])->positions.size(), side * side + 4 * side);
     }
+}
+
+// A level built in the lists of a mesh the renderer let go is the same mesh, and asks the heap
+// for nothing; the renderer's spares keep the roomiest lists and hand the roomiest out first.
+TEST(TerrainChunks, ALevelBuiltInTheRoomOfOneLetGoIsTheSameAndAsksForNoMemory) {
+    const worldgen::IslandLayout layout = grid_layout(129, 129, hills);
+    eng::SpareMeshes spares;
+    for (const std::uint32_t step : {8u, 1u, 4u, 2u, 8u}) spares.keep(build_chunk_mesh(layout, 0, 1, step));
+    ASSERT_EQ(spares.meshes.size(), eng::SpareMeshes::kKept) << "four kept, the least roomy let go";
+    for (const eng::Mesh& m : spares.meshes) EXPECT_TRUE(m.positions.empty() && m.indices.empty());
+    const eng::Mesh fresh = build_chunk_mesh(layout, 1, 1, 1);
+    eng::Mesh room = spares.take();
+    EXPECT_EQ(room.positions.capacity(), fresh.positions.size()) << "the finest level's lists come out first";
+    const std::uint64_t before = test::heap_allocations();
+    const eng::Mesh built = build_chunk_mesh(layout, 1, 1, 1, std::move(room));
+    EXPECT_EQ(test::heap_allocations() - before, 0u);
+    EXPECT_EQ(built.positions, fresh.positions);
+    EXPECT_EQ(built.normals, fresh.normals);
+    EXPECT_EQ(built.colors, fresh.colors);
+    EXPECT_EQ(built.indices, fresh.indices);
+    EXPECT_EQ(built.cpu_copy, fresh.cpu_copy);
+    // Lists too small for a level still build it whole.
+    const eng::Mesh grown = build_chunk_mesh(layout, 1, 1, 1, build_chunk_mesh(layout, 1, 1, 8));
+    EXPECT_EQ(grown.positions, fresh.positions);
+    EXPECT_EQ(grown.indices, fresh.indices);
 }
 
 // ---- levels of detail -----------------------------------------------------------------

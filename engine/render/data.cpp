@@ -41,6 +41,40 @@ glm::vec4 hsl_to_srgb(float hue_degrees, float saturation, float lightness, floa
     return glm::vec4(rgb + (lightness - 0.5f * chroma), alpha);
 }
 
+namespace {
+
+std::size_t room_of(const Mesh& m) { return m.positions.capacity(); }
+
+}  // namespace
+
+void SpareMeshes::keep(Mesh&& m) {
+    if (room_of(m) == 0) return;
+    m.positions.clear();
+    m.normals.clear();
+    m.colors.clear();
+    m.uv0.clear();
+    m.indices.clear();
+    m.cpu_copy = CpuCopy::Keep;
+    m.only_vertices_changed = false;
+    if (meshes.size() < kKept) {
+        meshes.push_back(std::move(m));
+        return;
+    }
+    const auto least = std::min_element(meshes.begin(), meshes.end(),
+                                        [](const Mesh& a, const Mesh& b) { return room_of(a) < room_of(b); });
+    if (room_of(*least) < room_of(m)) *least = std::move(m);
+}
+
+Mesh SpareMeshes::take() {
+    if (meshes.empty()) return Mesh{};
+    const auto most = std::max_element(meshes.begin(), meshes.end(),
+                                       [](const Mesh& a, const Mesh& b) { return room_of(a) < room_of(b); });
+    Mesh out = std::move(*most);
+    if (most != meshes.end() - 1) *most = std::move(meshes.back());
+    meshes.pop_back();
+    return out;
+}
+
 std::optional<Aabb> Mesh::aabb() const {
     if (positions.empty()) return std::nullopt;
     Aabb b{positions[0], positions[0]};

@@ -22,6 +22,8 @@ void Renderer::Impl::resolve_items(const FrameData& frame) {
     make_room(item_gpu, n);
     make_room(boxes, n);
     make_room(culls, n);
+    // No more stretches than items.
+    make_room(stretches, n);
     resolved.resize(n);
     item_gpu.resize(n);
     boxes.resize(n);

@@ -134,6 +134,7 @@ void discard_events(World& w) {
 
 void upload_assets(World& w, Renderer& r) {
     Assets<Mesh>& meshes = *w.resource_mut<Assets<Mesh>>();
+    SpareMeshes* spares = w.resource_mut<SpareMeshes>();
     meshes.collect_garbage();
     const auto& me = meshes.drain_events();
     for (AssetId id : me.removed) r.remove_mesh(id);
@@ -148,7 +149,8 @@ void upload_assets(World& w, Renderer& r) {
         if (m->cpu_copy == CpuCopy::DropAfterUpload) {
             Mesh dropped;
             dropped.cpu_copy = CpuCopy::DropAfterUpload;
-            *m = std::move(dropped);
+            std::swap(*m, dropped);
+            if (spares) spares->keep(std::move(dropped));
         }
     }
     Assets<Image>& images = *w.resource_mut<Assets<Image>>();
@@ -1043,6 +1045,7 @@ std::optional<glm::vec2> world_to_viewport(const Camera& camera, const GlobalTra
 
 void RenderPlugin::build(App& app) const {
     app.init_resource<Assets<Mesh>>()
+        .init_resource<SpareMeshes>()
         .init_resource<Assets<Image>>()
         .init_resource<Assets<Shader>>()
         .init_resource<ClearColor>()

@@ -80,6 +80,7 @@ struct GpuMesh {
 // a sorted list rather than a tree: a mesh that comes or goes then asks for no memory.
 class RangeAllocator {
 public:
+    RangeAllocator() { free_.reserve(256); }
     std::uint32_t capacity() const { return capacity_; }
     std::optional<std::uint32_t> take(std::uint32_t n) {
         for (auto it = free_.begin(); it != free_.end(); ++it) {
@@ -306,6 +307,11 @@ struct Renderer::Impl {
     // What the GPU holds, by the ids the frame names. Setting an id again changes its entry in
     // place, so its address holds until the id is removed; either is noted for the lookups below.
     std::unordered_map<MeshId, gpu::GpuMesh> meshes;
+    // Entries of meshes removed, kept for the next ones placed: ground detail coming and going
+    // asks for no memory. At most kSpareMeshNodes.
+    static constexpr std::size_t kSpareMeshNodes = 16;
+    std::vector<std::unordered_map<MeshId, gpu::GpuMesh>::node_type> spare_mesh_nodes;
+    gpu::GpuMesh& mesh_entry(MeshId id);
     gpu::SharedBuffers shared_buffers;
     std::unordered_map<ImageId, gpu::GpuImage> images;
     std::unordered_map<MaterialId, gpu::GpuMaterial> materials;

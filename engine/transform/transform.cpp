@@ -90,6 +90,13 @@ struct DirtyTops {
     std::vector<Entity> found, tops;
     std::vector<Entity> line;
 
+    // A first deep line or a first crowd of movers in play asks for no memory.
+    DirtyTops() {
+        found.reserve(1024);
+        tops.reserve(1024);
+        line.reserve(64);
+    }
+
     void begin() {
         found.clear();
         tops.clear();

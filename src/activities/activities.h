@@ -77,6 +77,13 @@ struct BoardWork {
     std::vector<Helipad> pads;
     TreasureView treasure;
     std::vector<BoardEntry> journal;
+
+    // Room for every pad and the beaches' bottles from the start.
+    BoardWork() {
+        pads.reserve(8);
+        treasure.bottles.reserve(32);
+        treasure.beaches.reserve(64);
+    }
 };
 
 // Rebuilds the board from where the player is (or the start, without a player) twice a second.

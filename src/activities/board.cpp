@@ -293,15 +293,28 @@ RowPlace at_town(const worldgen::Town& town) { return {town_point(town), town.na
 
 std::ostream& operator<<(std::ostream& out, const BoardText& text) { return out << text.view(); }
 
+namespace {
+
+// Written into the room it has, which is taken roomy at first: a count growing by a digit
+// later asks for no memory.
+void keep_text(std::string& kept, std::string_view text) {
+    if (kept == text) return;
+    constexpr std::size_t kRoom = 64;
+    if (kept.capacity() < text.size()) kept.reserve(std::max(kRoom, text.size()));
+    kept.assign(text);
+}
+
+}  // namespace
+
 void keep_status(BoardEntry& entry, std::string_view line, const std::optional<RowPlace>& target) {
-    if (entry.line != line) entry.line.assign(line);
+    keep_text(entry.line, line);
     if (!target) {
         entry.target.reset();
         return;
     }
     if (!entry.target) entry.target.emplace();
     entry.target->position = target->position;
-    if (entry.target->name != target->name.view()) entry.target->name.assign(target->name.view());
+    keep_text(entry.target->name, target->name.view());
 }
 
 BoardEntry catalogue_entry(std::size_t number, RowStatus status) {
@@ -555,13 +568,13 @@ void write_board_rows(std::vector<BoardEntry>& rows, glm::vec3 origin, const Boa
     add(kChaos, chaos_status(stats.bestcombo));
     for (const BoardEntry& entry : journal) {
         BoardEntry& e = next();
-        if (e.line != entry.line) e.line.assign(entry.line);
+        keep_text(e.line, entry.line);
         if (!entry.target) {
             e.target.reset();
         } else {
             if (!e.target) e.target.emplace();
             e.target->position = entry.target->position;
-            if (e.target->name != entry.target->name) e.target->name.assign(entry.target->name);
+            keep_text(e.target->name, entry.target->name);
         }
         e.title = entry.title;
         e.help = entry.help;

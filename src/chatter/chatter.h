@@ -221,7 +221,7 @@ struct ChatterState {
     std::unordered_map<std::uint64_t, Witnessed> witnesses;  // by entity bits
     std::unordered_map<std::uint64_t, std::uint16_t> recent_hash_counts;
     std::unordered_map<std::uint64_t, SaidAt> last_plain_by_speaker;  // by entity bits
-    std::optional<std::string> ride;
+    std::optional<std::string_view> ride;  // the word for the player's ride, from a fixed list
     std::uint64_t deed_pick = 0;
     std::uint64_t rng = 0;
     float now = 0.0f;
@@ -302,6 +302,8 @@ void push_overheard(std::deque<OverheardLine>& list, std::string sentence, std::
 // The spoken names of what the player wears: hat, glasses, face, back, in that order; plain
 // and absent items left out.
 std::vector<std::string> look_words(const economy::Stats& stats);
+// The same into `words`, left as they are while the look is unchanged.
+void refresh_look_words(const economy::Stats& stats, std::vector<std::string>& words);
 
 // The word for the vehicle kind the player rides (0 to 28), "car" beyond.
 std::string_view ride_word(std::uint8_t vehicle_kind);

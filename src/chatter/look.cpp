@@ -41,24 +41,41 @@ constexpr std::array<Spoken, 25> kSpokenNames{{
     {"Karnaval Feathers", "feathered karnaval back-piece"},
 }};
 
-void add_spoken(std::vector<std::string>& words, std::string_view name) {
-    const auto found = std::find_if(kSpokenNames.begin(), kSpokenNames.end(), [&](const Spoken& s) { return s.first == name; });
-    if (found != kSpokenNames.end()) words.emplace_back(found->second);
+struct SpokenLook {
+    std::array<std::string_view, 4> words;
+    std::size_t count = 0;
+    void add(std::string_view name) {
+        const auto found =
+            std::find_if(kSpokenNames.begin(), kSpokenNames.end(), [&](const Spoken& s) { return s.first == name; });
+        if (found != kSpokenNames.end()) words[count++] = found->second;
+    }
+};
+
+SpokenLook spoken_look(const economy::Stats& stats) {
+    SpokenLook look;
+    // Named as the wardrobe shows it: a stored hat past the table is its last row.
+    look.add(wardrobe::hat_row(stats.hat).name);
+    if (stats.glasses >= 1 && stats.glasses <= wardrobe::GLASSES.size())
+        look.add(wardrobe::GLASSES[stats.glasses - 1].name);
+    if (stats.face >= 1 && stats.face <= wardrobe::FACE_PIECES.size()) look.add(wardrobe::FACE_PIECES[stats.face - 1]);
+    if (stats.back >= 1 && stats.back <= wardrobe::BACK_ITEMS.size())
+        look.add(wardrobe::BACK_ITEMS[stats.back - 1].name);
+    return look;
 }
 
 }  // namespace
 
 std::vector<std::string> look_words(const economy::Stats& stats) {
     std::vector<std::string> words;
-    // Named as the wardrobe shows it: a stored hat past the table is its last row.
-    add_spoken(words, wardrobe::hat_row(stats.hat).name);
-    if (stats.glasses >= 1 && stats.glasses <= wardrobe::GLASSES.size())
-        add_spoken(words, wardrobe::GLASSES[stats.glasses - 1].name);
-    if (stats.face >= 1 && stats.face <= wardrobe::FACE_PIECES.size())
-        add_spoken(words, wardrobe::FACE_PIECES[stats.face - 1]);
-    if (stats.back >= 1 && stats.back <= wardrobe::BACK_ITEMS.size())
-        add_spoken(words, wardrobe::BACK_ITEMS[stats.back - 1].name);
+    refresh_look_words(stats, words);
     return words;
+}
+
+void refresh_look_words(const economy::Stats& stats, std::vector<std::string>& words) {
+    const SpokenLook look = spoken_look(stats);
+    // The stats change with every dollar; the look seldom.
+    if (std::equal(words.begin(), words.end(), look.words.begin(), look.words.begin() + look.count)) return;
+    words.assign(look.words.begin(), look.words.begin() + look.count);
 }
 
 }  // namespace chatter

@@ -37,13 +37,13 @@ void track_player_and_deeds(eng::Res<eng::Time> time, eng::Res<player::PlayerSta
 
     if (stats && (!*looked || stats->is_changed())) {
         *looked = true;
-        s.look_words = look_words(**stats);
+        refresh_look_words(**stats, s.look_words);
     }
 
     s.ride.reset();
     if (player->vehicle)
         if (const vehicles::Vehicle* v = rides.get(*player->vehicle))
-            s.ride = std::string(ride_word(static_cast<std::uint8_t>(v->kind)));
+            s.ride = ride_word(static_cast<std::uint8_t>(v->kind));
 
     const std::optional<eng::Entity> tracked = player->vehicle ? player->vehicle : player->body;
     const eng::GlobalTransform* where = tracked ? places.get(*tracked) : nullptr;

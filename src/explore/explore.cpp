@@ -247,23 +247,29 @@ bool paint_fog(Discoveries& found, std::vector<std::uint8_t>& picture, std::vect
         // The whole picture goes up this time: no list of blocks.
         changed.clear();
     }
-    const std::vector<std::uint64_t> cells = std::exchange(found.to_paint, {});
-    for (const std::uint64_t cell : cells) {
+    // Emptied, not let go: the next cells revealed reuse its room.
+    for (const std::uint64_t cell : found.to_paint) {
         if (cell >= kCells) continue;
         const eng::ImageRegion block = uncover_cell(picture, *found.pristine_map, std::size_t(cell));
         if (!first) changed.push_back(block);
     }
+    found.to_paint.clear();
     return true;
 }
 
 std::string save_text(const Discoveries& found) {
     std::string out;
+    write_save_text(found, out);
+    return out;
+}
+
+void write_save_text(const Discoveries& found, std::string& out) {
+    out.clear();
     out.reserve(8 + found.revealed.size() * kPieceDigits + 80);
     out += "explored ";
     for (const std::uint64_t word : found.revealed) fmt::format_to(std::back_inserter(out), "{:016x}", word);
     fmt::format_to(std::back_inserter(out), "\nvisited {}\nsecrets {}\nsightings {}\n", found.visited, found.secrets,
                    found.sightings);
-    return out;
 }
 
 void prepare_discoveries(std::optional<eng::Res<worldgen::IslandLayout>> layout,
@@ -324,7 +330,8 @@ void write_save_fragment(eng::Res<eng::Time> time, eng::ResMut<Discoveries> foun
     if (d.save_timer > 0.0f || !d.dirty) return;
     d.save_timer = kSaveSeconds;
     d.dirty = false;
-    save::context().exploration.publish(save_text(d));
+    write_save_text(d, d.save_room);
+    save::context().exploration.exchange(d.save_room);
 }
 
 void ExplorePlugin::build(eng::App& app) const {

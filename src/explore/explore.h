@@ -53,6 +53,7 @@ struct Discoveries {
     bool ready = false;
     // Set by every writer of revealed, visited, secrets or sightings: the save text is stale.
     bool dirty = false;
+    std::string save_room;  // the save text before last, its room kept for the next
 };
 
 // ---- the grid ----
@@ -107,6 +108,8 @@ bool paint_fog(Discoveries& found, std::vector<std::uint8_t>& picture, std::vect
 
 // The four lines the save file keeps of the discoveries.
 std::string save_text(const Discoveries& found);
+// The same, written over `out`.
+void write_save_text(const Discoveries& found, std::string& out);
 
 // ---- systems ----
 

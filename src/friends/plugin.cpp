@@ -161,26 +161,19 @@ void remember_harm(eng::Commands commands, eng::MessageReader<common::Punch> pun
                    eng::MessageReader<common::Hit> hits, eng::ResMut<economy::Stats> stats,
                    eng::Query<const RegularTag&, eng::Without<characters::Ragdoll>> regulars,
                    eng::MessageWriter<npc::Say> says) {
-    struct Harm {
-        eng::Entity target;
-        glm::vec3 velocity;
-        std::uint32_t lost;
+    const auto harm = [&](eng::Entity target, glm::vec3 v, std::uint32_t lost) {
+        const RegularTag* tag = regulars.get(target);
+        if (!tag || tag->index >= kFriendCount) return;
+        characters::push_ragdoll(commands, target, v, glm::vec3(0.6f * v.z, 3.0f, -0.6f * v.x), 2.5f);
+        std::uint32_t& points = points_of(*stats, tag->index);
+        points = points > lost ? points - lost : 0;
+        says.write({grudge_line(tag->index), target, kSayHeight});
     };
-    std::vector<Harm> harm;
     for (const common::Punch& punch : punches.read())
-        harm.push_back({punch.target, punch.dir * (0.3f * punch.strength + 6.0f) + glm::vec3(0.0f, 4.0f, 0.0f), 15});
+        harm(punch.target, punch.dir * (0.3f * punch.strength + 6.0f) + glm::vec3(0.0f, 4.0f, 0.0f), 15);
     for (const common::Hit& hit : hits.read())
         if (hit.strength > 4.0f)  // a hit's strength is the speed it struck at
-            harm.push_back({hit.target, hit.dir * hit.strength * 0.8f + glm::vec3(0.0f, 5.0f, 0.0f), 10});
-    for (const Harm& h : harm) {
-        const RegularTag* tag = regulars.get(h.target);
-        if (!tag || tag->index >= kFriendCount) continue;
-        const glm::vec3 v = h.velocity;
-        characters::push_ragdoll(commands, h.target, v, glm::vec3(0.6f * v.z, 3.0f, -0.6f * v.x), 2.5f);
-        std::uint32_t& points = points_of(*stats, tag->index);
-        points = points > h.lost ? points - h.lost : 0;
-        says.write({grudge_line(tag->index), h.target, kSayHeight});
-    }
+            harm(hit.target, hit.dir * hit.strength * 0.8f + glm::vec3(0.0f, 5.0f, 0.0f), 10);
 }
 
 }  // namespace

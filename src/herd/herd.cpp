@@ -40,6 +40,10 @@ void spook_cows(eng::Res<eng::Time> time, eng::ResMut<Herd> herd, eng::MessageRe
                 eng::Commands commands, eng::Local<std::vector<Fright>> frights) {
     std::vector<Fright>& list = *frights;
     list.clear();
+    // Room for a street of frights and a field of spooked cows, taken in the first frame.
+    constexpr std::size_t kRoom = 64;
+    if (list.capacity() < kRoom) list.reserve(kRoom);
+    if (herd.read().spooks.capacity() < kRoom) herd->spooks.reserve(kRoom);
     for (const common::Explosion& b : blasts.read()) list.push_back(Fright{b.at, 80.0f, 8.0f});
     for (const common::GameEvent& event : events.read()) {
         if (const auto* m = std::get_if<common::event::MeteorLanded>(&event))

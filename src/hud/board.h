@@ -66,6 +66,17 @@ struct TaskLines {
     std::array<Reward, 4> rewards;
     std::optional<std::size_t> more_for;
     std::string more;
+
+    // Room for a long task's lines, so a new task's card asks for no memory.
+    TaskLines() {
+        constexpr std::size_t room = 96;
+        for (Title& t : titles) {
+            t.title.reserve(room);
+            t.text.reserve(room);
+        }
+        for (Reward& r : rewards) r.text.reserve(room);
+        more.reserve(room);
+    }
 };
 // The reward line written into `out`, in the room it has.
 void write_task_reward(const tasks::Task& task, std::string& out);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include <fmt/format.h>
@@ -51,7 +52,7 @@ float combo_throb(std::uint32_t n, float t) {
 }
 
 void update_combo(eng::Res<eng::Time> time, std::optional<eng::Res<economy::Stats>> stats,
-                  eng::Local<std::string> last_word,
+                  eng::Local<ComboLines> lines,
                   eng::Query<eng::Entity, eng::Mut<eng::Visibility>, ui::UiTransform&, const ui_kit::Anim*,
                              eng::With<ComboPanel>>
                       panels,
@@ -72,22 +73,25 @@ void update_combo(eng::Res<eng::Time> time, std::optional<eng::Res<economy::Stat
         if (!shown) return;
         if (was_hidden)
             commands.entity(e).insert(ui_kit::Anim{ui_kit::AnimKind::PopIn, 0.0f, 0.0f, 0.0f, 0.0f, 0.45f});
-        else if (tier.word != *last_word)
+        else if (tier.word != lines->last_word)
             commands.entity(e).insert(ui_kit::Anim{ui_kit::AnimKind::Wobble, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f});
         else if (!anim)
             tf.scale = glm::vec2(combo_throb(n, elapsed));
     });
     // A new chain always pops in rather than bumps.
-    *last_word = shown ? std::string(tier.word) : std::string();
+    lines->last_word = shown ? tier.word : std::string_view();
 
-    const std::string chain =
-        shown ? fmt::format("+${}   chain x{}", format_thousands(s.combo_bank), n) : std::string();
-    chain_texts.each([&](eng::Entity e) { show_text(texts, e, chain); });
-    const std::string word = fmt::format("{} COMBO", tier.word);
-    tiers.each([&](eng::Entity e) { show_text(texts, e, word); });
+    ComboLines& l = *lines;
+    l.chain.clear();
+    if (shown) fmt::format_to(std::back_inserter(l.chain), "+${}   chain x{}", format_thousands(s.combo_bank), n);
+    chain_texts.each([&](eng::Entity e) { show_text(texts, e, l.chain); });
+    l.word.clear();
+    fmt::format_to(std::back_inserter(l.word), "{} COMBO", tier.word);
+    tiers.each([&](eng::Entity e) { show_text(texts, e, l.word); });
     tier_colours.each([&](eng::Mut<ui::TextColor> colour) { colour.write().color = tier.colour; });
-    const std::string mult = fmt::format("x{:.2f}", combo_multiplier(n));
-    mults.each([&](eng::Entity e) { show_text(texts, e, mult); });
+    l.mult.clear();
+    fmt::format_to(std::back_inserter(l.mult), "x{:.2f}", combo_multiplier(n));
+    mults.each([&](eng::Entity e) { show_text(texts, e, l.mult); });
     const float ratio = s.combo_timer / kChainSecs;
     const float fill = ratio > 0.0f ? std::min(ratio, 1.0f) : 0.0f;
     set_width(fills, fill);

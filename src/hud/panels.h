@@ -118,8 +118,18 @@ float combo_multiplier(std::uint32_t n);
 float combo_throb(std::uint32_t n, float t);
 
 // Shows the economy's combo: praise word, chain, multiplier and the draining bar.
+// The combo panel's last word and its lines, written over in their room every frame.
+struct ComboLines {
+    std::string_view last_word;  // a tier's, from a fixed list
+    std::string chain, word, mult;
+    ComboLines() {
+        chain.reserve(64);
+        word.reserve(32);
+        mult.reserve(16);
+    }
+};
 void update_combo(eng::Res<eng::Time> time, std::optional<eng::Res<economy::Stats>> stats,
-                  eng::Local<std::string> last_word,
+                  eng::Local<ComboLines> lines,
                   eng::Query<eng::Entity, eng::Mut<eng::Visibility>, eng::ui::UiTransform&, const ui_kit::Anim*,
                              eng::With<ComboPanel>>
                       panels,

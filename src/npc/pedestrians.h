@@ -99,6 +99,19 @@ struct WalkScratch {
     eng::QueryRegion probe;  // what the walker probing now can meet
     eng::Ray probe_ray;      // a probe's first ray, cast on its own
     std::vector<std::optional<eng::RayHit>> probe_hits;
+
+    // Room for a busy street up front: a chat or a car coming by in play asks for no memory.
+    WalkScratch() {
+        people.reserve(512);
+        by_x.reserve(512);
+        near.reserve(64);
+        moving.reserve(128);
+        waiting.reserve(128);
+        chats.reserve(32);
+        pending.reserve(256);
+        due.reserve(32);
+        probe_hits.reserve(16);
+    }
 };
 
 // Everybody walking the streets on their own; people whom other modules steer (officers and

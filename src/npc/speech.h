@@ -38,6 +38,14 @@ struct BubbleLists {
     std::vector<BubblePlacement> placements;
     std::vector<LabelRect> placed;
     eng::QueryFilter sight;  // the sight line's, its speaker left out
+
+    // Room for a chatty street's bubbles from the start.
+    BubbleLists() {
+        candidates.reserve(64);
+        placements.reserve(16);
+        placed.reserve(16);
+        sight.excluded.reserve(4);
+    }
 };
 
 void layout_bubbles(

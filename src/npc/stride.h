@@ -84,6 +84,17 @@ struct NeighbourhoodRays {
     bool keep = true;             // off, every batch is gathered afresh
     std::uint64_t kept_rays = 0;  // rays answered among what was kept, all told
     std::uint64_t gathered = 0;   // kept worlds gathered, all told
+
+    // Room for a street's rays and movers from the start, so the first casts in play ask for none.
+    NeighbourhoodRays() {
+        constexpr std::size_t room = 256;
+        hits.reserve(room);
+        order.reserve(room);
+        batch.reserve(room);
+        batch_hits.reserve(room);
+        fresh.reserve(room);
+        near.reserve(128);
+    }
 };
 // Ways the striding saves work that answer as the plain way would. All are on; tests turn them
 // off to compare the walkers' ways bit for bit.
@@ -142,6 +153,13 @@ struct StrideScratch {
     NeighbourhoodRays rays;
     eng::QueryFilter everything;
     std::vector<eng::OverlapHit> overlaps;
+
+    // A walker's first step or body taken back in play asks for no memory.
+    StrideScratch() {
+        filter.excluded.reserve(4);
+        everything.excluded.reserve(4);
+        overlaps.reserve(16);
+    }
 };
 
 // The fixed step of striding: free walkers standing calm on the ground start to stride, the

@@ -71,6 +71,16 @@ struct DriveScratch {
     std::vector<std::pair<eng::Entity, eng::Entity>> waiting_now;
     std::vector<std::pair<eng::Entity, eng::Entity>> waiting_before;
     eng::QueryFilter rays;
+
+    // Room for a busy town's road users up front: the lists only ever clear, so play never
+    // grows them.
+    DriveScratch() {
+        vehicles.reserve(256);
+        people.reserve(512);
+        candidates.reserve(16);
+        waiting_now.reserve(256);
+        waiting_before.reserve(256);
+    }
 };
 
 // The people traffic stops for: the player, walkers and road workers.

@@ -9,6 +9,11 @@ void TextSlot::publish(std::string text) {
     text_ = std::move(text);
 }
 
+void TextSlot::exchange(std::string& text) {
+    std::lock_guard lock(mutex_);
+    text_.swap(text);
+}
+
 std::string TextSlot::copy() const {
     std::lock_guard lock(mutex_);
     return text_;

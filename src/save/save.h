@@ -39,6 +39,9 @@ using u128 = unsigned __int128;
 class TextSlot {
 public:
     void publish(std::string text);
+    // Publishes `text` and hands back the text it replaces, so a writer rewriting it now and
+    // then reuses its room.
+    void exchange(std::string& text);
     std::string copy() const;
 
 private:

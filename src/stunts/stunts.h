@@ -43,6 +43,16 @@ struct JumpOutput {
     std::vector<common::Notify> notices;
     std::vector<std::size_t> done;  // the sites whose rings turn to ghosts
     void clear();
+
+    // Room for the last jump's haul (the bonus with it), so a jump in play asks only for its texts.
+    JumpOutput() {
+        earnings.reserve(2);
+        stamps.reserve(1);
+        effects.reserve(2);
+        sounds.reserve(1);
+        notices.reserve(1);
+        done.reserve(1);
+    }
 };
 
 // A jump through `ring` counted at `at`: the bit, the pay, the stamp, the bursts; the last of

@@ -79,6 +79,10 @@ struct Tasks {
     // Tasks the save had completed when play began: the starters go in order, so that many
     // of them were had in earlier runs and are not offered again.
     std::uint32_t done_before = 0;
+
+    // Room for the offered, the finished still shown and a contract's: offers in play ask for
+    // memory only for their texts.
+    Tasks() { tasks.reserve(8); }
 };
 
 // The crate's and the beam's looks, made once at start-up.

@@ -38,7 +38,7 @@ float distance_to_chunk(glm::vec2 from, const ChunkKey& key) {
 }  // namespace
 
 eng::Mesh build_chunk_mesh(const worldgen::IslandLayout& layout, std::uint64_t cx, std::uint64_t cz,
-                           std::uint32_t step) {
+                           std::uint32_t step, eng::Mesh room) {
     const std::size_t n = chunk_cells / step;
     const std::size_t side = n + 1;
     const std::size_t last_col = layout.grid_width - 1, last_row = layout.grid_rows - 1;
@@ -48,8 +48,11 @@ eng::Mesh build_chunk_mesh(const worldgen::IslandLayout& layout, std::uint64_t c
     };
     const auto below = [](std::size_t i) { return i == 0 ? 0 : i - 1; };
 
-    std::vector<glm::vec3> positions, normals;
-    std::vector<glm::vec4> colours;
+    std::vector<glm::vec3> positions = std::move(room.positions), normals = std::move(room.normals);
+    std::vector<glm::vec4> colours = std::move(room.colors);
+    positions.clear();
+    normals.clear();
+    colours.clear();
     const std::size_t count = side * side + 4 * side;
     positions.reserve(count);
     normals.reserve(count);
@@ -69,7 +72,8 @@ eng::Mesh build_chunk_mesh(const worldgen::IslandLayout& layout, std::uint64_t c
         }
     }
 
-    std::vector<std::uint32_t> indices;
+    std::vector<std::uint32_t> indices = std::move(room.indices);
+    indices.clear();
     indices.reserve(6 * n * n + 4 * n * 6);
     for (std::size_t a = 0; a < n; ++a) {
         for (std::size_t b = 0; b < n; ++b) {
@@ -171,6 +175,7 @@ void promote_stale_chunks(TerrainEdits& edits, RebuildTimers& timers, glm::vec2 
 void switch_chunk_lods(eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>> cameras,
                        std::optional<eng::Res<worldgen::IslandLayout>> layout,
                        std::optional<eng::ResMut<eng::Assets<eng::Mesh>>> meshes,
+                       std::optional<eng::ResMut<eng::SpareMeshes>> spares,
                        eng::Query<eng::Mut<TerrainChunk>, eng::Mut<eng::Mesh3d>> chunks) {
     const std::optional<glm::vec2> eye = camera_xz(cameras);
     if (!eye) return;
@@ -181,8 +186,10 @@ void switch_chunk_lods(eng::Query<const eng::GlobalTransform&, eng::With<common:
         TerrainChunk& c = chunk.write();
         c.lod = level;
         if (builds) {
+            // In the room of a level let go before, when the renderer kept one.
             if (!c.meshes[level])
-                c.meshes[level] = (*meshes)->add(build_chunk_mesh(**layout, c.cx, c.cz, lod_steps[level]));
+                c.meshes[level] = (*meshes)->add(build_chunk_mesh(**layout, c.cx, c.cz, lod_steps[level],
+                                                                  spares ? (*spares)->take() : eng::Mesh{}));
             for (std::size_t l = 0; l < c.meshes.size(); ++l)
                 if (!keeps_level(level, l)) c.meshes[l] = {};
         }

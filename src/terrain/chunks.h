@@ -17,9 +17,10 @@ namespace terrain {
 
 // One chunk's mesh at a vertex step of 1, 2, 4 or 8, local to the chunk's corner: the
 // ground grid (white; its colour comes from the ground texture) and a grey skirt hanging
-// under each edge that hides the cracks between neighbours of different detail.
+// under each edge that hides the cracks between neighbours of different detail. Built in
+// `room`'s lists (emptied first), so a mesh let go lends its memory to the next.
 eng::Mesh build_chunk_mesh(const worldgen::IslandLayout& layout, std::uint64_t cx, std::uint64_t cz,
-                           std::uint32_t step);
+                           std::uint32_t step, eng::Mesh room = {});
 
 // The chunk's four meshes in level order (steps 1, 2, 4, 8), added to the store; with
 // `kept`, only the levels it holds a handle for (the others stay empty).
@@ -56,6 +57,7 @@ bool keeps_level(std::uint64_t shown, std::size_t level);
 void switch_chunk_lods(eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>> cameras,
                        std::optional<eng::Res<worldgen::IslandLayout>> layout,
                        std::optional<eng::ResMut<eng::Assets<eng::Mesh>>> meshes,
+                       std::optional<eng::ResMut<eng::SpareMeshes>> spares,
                        eng::Query<eng::Mut<TerrainChunk>, eng::Mut<eng::Mesh3d>> chunks);
 
 void rebuild_dirty_chunks(eng::Local<RebuildTimers> timers, eng::Res<eng::Time> time,
