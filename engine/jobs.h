@@ -5,11 +5,14 @@
 // frames: started, polled, and its result taken when it is done.
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <stop_token>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -118,6 +121,36 @@ private:
     std::atomic<bool> done_{false};
     std::string failure_;  // written before done_ is set
     bool failed_ = false;
+    std::jthread thread_;  // last: it starts once everything it touches exists
+};
+
+// A function run beside the frames again and again on one thread that stays up between runs:
+// for a job asked for every few seconds, where a thread of its own each time would ask the
+// heap for its state. A run that throws stops the program (once it is asked about), as a
+// BackgroundJob's does. Destroying it waits for a run under way and ends its thread.
+class StandingJob {
+public:
+    StandingJob(std::string_view job_name, std::function<void()> fn);
+    StandingJob(const StandingJob&) = delete;
+    StandingJob& operator=(const StandingJob&) = delete;
+    ~StandingJob();
+
+    // Starts a run, unless one is under way: then false, and nothing starts.
+    bool start();
+    // Whether a run has started and not yet returned; never blocks.
+    bool running() const;
+
+private:
+    void serve(std::stop_token stop);
+
+    std::string name_;
+    std::function<void()> fn_;
+    std::mutex lock_;
+    std::condition_variable_any wake_;
+    bool asked_ = false;  // under lock_
+    std::atomic<bool> running_{false};
+    std::atomic<bool> failed_{false};
+    std::string failure_;  // written before failed_ is set
     std::jthread thread_;  // last: it starts once everything it touches exists
 };
 

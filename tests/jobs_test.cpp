@@ -1,12 +1,15 @@
 // The grid jobs' worker count, their row chunks, and what happens when a worker fails.
 #include "engine/jobs.h"
 #include "engine/log.h"
+#include "support/allocations.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <latch>
+#include <semaphore>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -173,6 +176,42 @@ TEST(Jobs, ABackgroundTaskRunsBesideTheCallerAndHandsBackItsResultOnce) {
         eng::BackgroundTask<int> moved = std::move(dropped);
     }
     EXPECT_TRUE(finished.load());
+}
+
+// Run after run on its one thread: starting one asks the heap for nothing, a start while one
+// is under way starts nothing, and the end waits for the run under way.
+TEST(Jobs, AStandingJobRunsAgainAndAgainOnItsOneThread) {
+    std::atomic<int> runs{0};
+    std::counting_semaphore<4> release(0);
+    std::vector<std::thread::id> threads(4);
+    const auto until = [](const std::function<bool()>& ok) {
+        for (int i = 0; i < 10000 && !ok(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return ok();
+    };
+    {
+        eng::StandingJob job("test trim", [&] {
+            threads[std::size_t(runs.load())] = std::this_thread::get_id();
+            (void)release.try_acquire_for(std::chrono::seconds(10));
+            ++runs;
+        });
+        EXPECT_FALSE(job.running());
+        for (int k = 0; k < 3; ++k) {
+            const std::uint64_t before = test::heap_allocations();
+            EXPECT_TRUE(job.start());
+            EXPECT_EQ(test::heap_allocations() - before, 0u) << "run " << k;
+            EXPECT_TRUE(job.running());
+            EXPECT_FALSE(job.start()) << "one run at a time";
+            release.release();
+            ASSERT_TRUE(until([&] { return !job.running(); }));
+            EXPECT_EQ(runs.load(), k + 1);
+        }
+        EXPECT_EQ(threads[0], threads[1]);
+        EXPECT_EQ(threads[1], threads[2]);
+        EXPECT_NE(threads[0], std::this_thread::get_id());
+        EXPECT_TRUE(job.start());
+        release.release();
+    }
+    EXPECT_EQ(runs.load(), 4) << "the end waited for the last run";
 }
 
 using JobsDeathTest = testing::Test;

@@ -218,4 +218,54 @@ void BackgroundJob::wait() {
     done();
 }
 
+StandingJob::StandingJob(std::string_view job_name, std::function<void()> fn) : name_(job_name), fn_(std::move(fn)) {
+    try {
+        thread_ = std::jthread([this](std::stop_token stop) { serve(stop); });
+    } catch (const std::system_error& e) {
+        stop(name_, "failed to spawn thread", e.what());
+    }
+}
+
+StandingJob::~StandingJob() {
+    thread_.request_stop();
+    wake_.notify_all();
+}
+
+bool StandingJob::start() {
+    if (running()) return false;
+    {
+        std::lock_guard held(lock_);
+        running_.store(true, std::memory_order_release);
+        asked_ = true;
+    }
+    wake_.notify_one();
+    return true;
+}
+
+bool StandingJob::running() const {
+    if (failed_.load(std::memory_order_acquire)) stop(name_, "a standing thread panicked", failure_);
+    return running_.load(std::memory_order_acquire);
+}
+
+void StandingJob::serve(std::stop_token stop) {
+    for (;;) {
+        {
+            std::unique_lock held(lock_);
+            // A run asked for before the end is still made: destroying waits for it.
+            if (!wake_.wait(held, stop, [&] { return asked_; })) return;
+            asked_ = false;
+        }
+        try {
+            fn_();
+        } catch (const std::exception& e) {
+            failure_ = e.what();
+            failed_.store(true, std::memory_order_release);
+        } catch (...) {
+            failure_ = "not a standard exception";
+            failed_.store(true, std::memory_order_release);
+        }
+        running_.store(false, std::memory_order_release);
+    }
+}
+
 }  // namespace eng

@@ -220,8 +220,7 @@ void HeapTrim::tick(float secs) {
     since_ += secs;
     if (since_ < kHeapTrimInterval || trimming()) return;
     since_ = 0.0f;
-    job_.reset();
-    job_ = std::make_unique<eng::BackgroundJob>("heap trim", trim_);
+    job_->start();
 }
 
 void LoadingPlugin::build(eng::App& app) const {

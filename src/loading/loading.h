@@ -39,17 +39,19 @@ inline constexpr float kHeapTrimInterval = 20.0f;
 // runs on a thread of its own and no frame waits for it. `trim` is what hands the pages back.
 class HeapTrim {
 public:
-    explicit HeapTrim(std::function<void()> trim = eng::os::return_free_memory) : trim_(std::move(trim)) {}
+    // The trims run on one thread kept for them, made with the trim: play asks the heap for
+    // nothing to start one.
+    explicit HeapTrim(std::function<void()> trim = eng::os::return_free_memory)
+        : job_(std::make_unique<eng::StandingJob>("heap trim", std::move(trim))) {}
     // Counts `secs` of real time; once kHeapTrimInterval is up, starts a trim beside the frames,
     // or, while the last one still runs, waits for a later frame.
     void tick(float secs);
     // A trim has started and not yet returned.
-    bool trimming() const { return job_ && !job_->done(); }
+    bool trimming() const { return job_->running(); }
 
 private:
-    std::function<void()> trim_;
     float since_ = 0.0f;
-    std::unique_ptr<eng::BackgroundJob> job_;  // destroying it waits for the trim
+    std::unique_ptr<eng::StandingJob> job_;  // destroying it waits for the trim
 };
 
 struct LoadingPlugin {
