@@ -62,6 +62,8 @@ struct Schedules {
     Schedule* find(const ScheduleLabel& label);
     // Runs the schedule if it exists.
     void run(const ScheduleLabel& label, World& w);
+    // Prepares every schedule (Schedule::prepare).
+    void prepare_all();
 };
 
 // Written by any system to end the app after this frame.

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/slab.h"
+
 namespace eng {
 
 using AssetId = std::uint64_t;
@@ -20,66 +22,7 @@ namespace detail {
 struct DroppedIds {
     std::mutex lock;
     std::vector<AssetId> ids;
-    // The memory of handles' counts let go, kept for new handles: assets that come and go in
-    // play ask the heap for none. All of `block_bytes`, at most kSpareBlocks.
-    static constexpr std::size_t kSpareBlocks = 64;
-    std::vector<void*> spare_blocks;
-    std::size_t block_bytes = 0;
-
-    DroppedIds() {
-        ids.reserve(64);
-        spare_blocks.reserve(kSpareBlocks);
-    }
-    DroppedIds(const DroppedIds&) = delete;
-    DroppedIds& operator=(const DroppedIds&) = delete;
-    ~DroppedIds() {
-        for (void* p : spare_blocks) ::operator delete(p);
-    }
-};
-
-// Hands a handle's count its memory from the store's spare blocks; the count holds a copy,
-// which keeps those blocks alive until the last count is let go.
-template <typename U>
-struct TokenAllocator {
-    using value_type = U;
-    std::shared_ptr<DroppedIds> pool;
-
-    explicit TokenAllocator(std::shared_ptr<DroppedIds> p) : pool(std::move(p)) {}
-    template <typename V>
-    TokenAllocator(const TokenAllocator<V>& o) : pool(o.pool) {}
-
-    U* allocate(std::size_t n) {
-        if (n == 1) {
-            std::lock_guard<std::mutex> held(pool->lock);
-            // The first count made fills the spares, so that counts made in play find them.
-            if (pool->block_bytes == 0) {
-                pool->block_bytes = sizeof(U);
-                for (std::size_t i = 0; i < DroppedIds::kSpareBlocks / 2; ++i)
-                    pool->spare_blocks.push_back(::operator new(sizeof(U)));
-            }
-            if (pool->block_bytes == sizeof(U) && !pool->spare_blocks.empty()) {
-                void* p = pool->spare_blocks.back();
-                pool->spare_blocks.pop_back();
-                return static_cast<U*>(p);
-            }
-        }
-        return static_cast<U*>(::operator new(n * sizeof(U)));
-    }
-    void deallocate(U* p, std::size_t n) {
-        if (n == 1) {
-            std::lock_guard<std::mutex> held(pool->lock);
-            if (pool->block_bytes == 0) pool->block_bytes = sizeof(U);
-            if (pool->block_bytes == sizeof(U) && pool->spare_blocks.size() < DroppedIds::kSpareBlocks) {
-                pool->spare_blocks.push_back(p);
-                return;
-            }
-        }
-        ::operator delete(p);
-    }
-    template <typename V>
-    bool operator==(const TokenAllocator<V>& o) const {
-        return pool == o.pool;
-    }
+    DroppedIds() { ids.reserve(64); }
 };
 
 struct AssetToken {
@@ -126,14 +69,8 @@ public:
     static constexpr AssetId kFirstGenerated = AssetId(1) << 32;
 
     Assets() {
-        // Room made with the store: assets that come and go in play find entries and event
-        // lists waiting (the lists trade buffers, so each pair takes room).
+        // Event lists with room from the start (they trade buffers, so each pair takes room).
         constexpr std::size_t room = 64;
-        spare_.reserve(kSpareEntries);
-        for (std::size_t i = 0; i < kSpareEntries; ++i) {
-            entries_.try_emplace(AssetId(i));
-            spare_.push_back(entries_.extract(AssetId(i)));
-        }
         changed_.reserve(room);
         removed_.reserve(room);
         drained_.changed.reserve(room);
@@ -147,14 +84,14 @@ public:
     }
     // Puts the value under `id` (replacing what was there) and returns a strong handle.
     Handle<T> insert(AssetId id, T value) {
-        Entry& e = entry(id);
+        Entry& e = entries_[id];
         e.value = std::move(value);
         e.pinned = false;
         auto token = e.token.lock();
         if (!token) {
             if (!dropped_) dropped_ = std::make_shared<detail::DroppedIds>();
-            token = std::allocate_shared<detail::AssetToken>(detail::TokenAllocator<detail::AssetToken>(dropped_), id,
-                                                             dropped_);
+            // The count's memory comes from the store's slabs, like its entries'.
+            token = std::allocate_shared<detail::AssetToken>(SlabAllocator<detail::AssetToken>(slabs_), id, dropped_);
             e.token = token;
         }
         changed_.push_back(id);
@@ -187,9 +124,7 @@ public:
     }
     bool contains(AssetId id) const { return entries_.count(id) > 0; }
     bool remove(AssetId id) {
-        auto it = entries_.find(id);
-        if (it == entries_.end()) return false;
-        let_go(it);
+        if (entries_.erase(id) == 0) return false;
         removed_.push_back(id);
         return true;
     }
@@ -213,7 +148,7 @@ public:
             auto it = entries_.find(id);
             if (it == entries_.end() || it->second.pinned || !it->second.token.expired()) continue;
             removed_.push_back(id);
-            let_go(it);
+            entries_.erase(it);
         }
         collecting_.clear();
     }
@@ -244,25 +179,10 @@ private:
         bool pinned = false;
     };
 
-    using Entries = std::unordered_map<AssetId, Entry>;
-    // Entries of assets gone, their values emptied, kept for the next ones: assets that come and
-    // go in play (ground detail coming near) ask the heap for no entry. At most kSpareEntries.
-    static constexpr std::size_t kSpareEntries = 16;
-
-    Entry& entry(AssetId id) {
-        if (auto it = entries_.find(id); it != entries_.end()) return it->second;
-        if (spare_.empty()) return entries_[id];
-        auto node = std::move(spare_.back());
-        spare_.pop_back();
-        node.key() = id;
-        return entries_.insert(std::move(node)).position->second;
-    }
-    void let_go(typename Entries::iterator it) {
-        auto node = entries_.extract(it);
-        if (spare_.size() >= kSpareEntries) return;
-        node.mapped() = Entry{};
-        spare_.push_back(std::move(node));
-    }
+    // Entries (and handles' counts) from slabs kept with the store: assets that come and go in
+    // play take the memory of those gone before.
+    using Entries = std::unordered_map<AssetId, Entry, std::hash<AssetId>, std::equal_to<AssetId>,
+                                       SlabAllocator<std::pair<const AssetId, Entry>>>;
 
     // Keeps the first of each id in `changed_`, by sorting its places rather than hashing.
     void drop_repeats() {
@@ -278,8 +198,8 @@ private:
         changed_.resize(kept);
     }
 
-    Entries entries_;
-    std::vector<typename Entries::node_type> spare_;
+    std::shared_ptr<SlabPool> slabs_ = std::make_shared<SlabPool>();
+    Entries entries_{0, std::hash<AssetId>{}, std::equal_to<AssetId>{}, typename Entries::allocator_type(slabs_)};
     std::vector<AssetId> changed_, removed_;
     std::vector<AssetId> collecting_;  // the dropped ids being collected
     Events drained_;

@@ -1,10 +1,14 @@
 #include "engine/asset.h"
+#include "engine/slab.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "support/allocations.h"
@@ -120,4 +124,50 @@ TEST(Assets, AssetsLetGoAndMadeAgainTakeTheRoomOfThoseGone) {
     std::thread([h = std::move(far)]() mutable { h = {}; }).join();
     a.collect_garbage();
     EXPECT_EQ(a.len(), 0u);
+}
+
+namespace {
+
+// Churns a map through the slabs: `rounds` of `n` entries in, then out.
+std::uint64_t churn_allocations(std::unordered_map<int, std::string, std::hash<int>, std::equal_to<int>,
+                                                   eng::SlabAllocator<std::pair<const int, std::string>>>& map,
+                                int n) {
+    const std::uint64_t before = test::heap_allocations();
+    for (int i = 0; i < n; ++i) map.emplace(i, "short");
+    for (int i = 0; i < n; ++i) EXPECT_EQ(map.at(i), "short");
+    for (int i = 0; i < n; ++i) map.erase(i);
+    return test::heap_allocations() - before;
+}
+
+}  // namespace
+
+// A map on slabs asks the heap once a slab while it grows, then not at all for entries that
+// come and go; blocks of more sizes than the pool serves come from the heap and go back there.
+TEST(SlabPool, EntriesThatComeAndGoTakeTheBlocksOfThoseGone) {
+    auto pool = std::make_shared<eng::SlabPool>();
+    using Alloc = eng::SlabAllocator<std::pair<const int, std::string>>;
+    std::unordered_map<int, std::string, std::hash<int>, std::equal_to<int>, Alloc> map(0, std::hash<int>{},
+                                                                                         std::equal_to<int>{}, Alloc(pool));
+    map.reserve(200);  // the buckets come from the heap, once
+    const std::uint64_t first = churn_allocations(map, 150);
+    EXPECT_LE(first, 3u) << "three slabs of 64 for 150 entries";
+    EXPECT_EQ(churn_allocations(map, 150), 0u);
+    // A moved map keeps drawing on the same pool, and so does the one left behind.
+    auto moved = std::move(map);
+    EXPECT_EQ(churn_allocations(moved, 150), 0u);
+    map.reserve(16);  // a map moved from is empty, and can be filled again
+    EXPECT_EQ(churn_allocations(map, 10), 0u);
+
+    // Four sizes fill the pool's classes; a fifth is served by the heap, blocks given back alike.
+    for (const std::size_t bytes : {8u, 24u, 40u, 72u}) {
+        void* p = pool->take(bytes);
+        ASSERT_NE(p, nullptr) << bytes;
+        pool->give(p, bytes);
+    }
+    EXPECT_EQ(pool->take(200), nullptr);
+    EXPECT_FALSE(pool->serves(200));
+    eng::SlabAllocator<std::array<char, 200>> big(pool);
+    std::array<char, 200>* b = big.allocate(1);
+    b->fill('x');
+    big.deallocate(b, 1);
 }

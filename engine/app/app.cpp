@@ -19,6 +19,10 @@ void Schedules::run(const ScheduleLabel& label, World& w) {
     if (Schedule* s = find(label)) s->run(w);
 }
 
+void Schedules::prepare_all() {
+    for (auto& [key, schedule] : map) schedule->prepare();
+}
+
 App::App() {
     world_.init_resource<Schedules>();
     world_.init_resource<Time>();
@@ -102,6 +106,8 @@ void App::run_frame() {
     if (!started_) {
         started_ = true;
         for (const ScheduleLabel* l : {&PreStartup, &Startup, &PostStartup}) s.run(*l, world_);
+        // Every schedule's room is taken now, before play, rather than at its first run.
+        s.prepare_all();
     }
     advance_time();
     // A game clock that stands still (paused, or no fixed step set) brings no step to wait for.

@@ -43,6 +43,10 @@ public:
     }
 
     bool empty() const { return used_ == 0; }
+    // Room for `bytes` of commands before any is pushed.
+    void reserve(std::size_t bytes) {
+        if (bytes > cap_) grow(bytes);
+    }
 
     // Runs every command in order and empties the queue. It keeps its memory for the next
     // frame unless that has grown past what a frame's commands take: the buffers of the

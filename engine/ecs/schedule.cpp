@@ -275,9 +275,8 @@ void Schedule::run(World& w) {
     }
 }
 
-void Schedule::run_parallel(World& w) {
+void Schedule::prepare() {
     plan_batches();
-    using Clock = FrameProfiler::Clock;
     // An entry a step, kept between frames for its cost: what its last runs took.
     if (turn_.size() != steps_.size()) {
         turn_.assign(steps_.size(), TurnEntry{});
@@ -286,6 +285,11 @@ void Schedule::run_parallel(World& w) {
         turn_ids_.reserve(steps_.size());
         turn_took_.reserve(steps_.size());
     }
+}
+
+void Schedule::run_parallel(World& w) {
+    prepare();
+    using Clock = FrameProfiler::Clock;
     for (std::size_t s = 0; s < steps_.size(); s = steps_[s].batch_end) {
         const std::size_t end = steps_[s].batch_end;
         // Conditions and ticks in the serial order, on this thread, before any of the turn runs:

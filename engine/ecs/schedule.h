@@ -166,6 +166,9 @@ public:
     void configure_set(SetConfig&& config, World& w);
     // Sorts the systems now (it happens on the first run otherwise); stops the program on a cycle.
     void build();
+    // Sorts, plans the turns and takes room for a run side by side now: a schedule first run
+    // well into play (a state's entry, a pass switched to side by side) asks for no memory then.
+    void prepare();
     void run(World& w);
     std::size_t size() const { return nodes_.size(); }
     // System names in the order they run.

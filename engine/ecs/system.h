@@ -300,7 +300,9 @@ struct Param<std::optional<R>> {
 template <>
 struct Param<Commands> {
     using State = CommandQueue;
-    static void init(State&, World&, SystemMeta&) {}
+    // A system's first commands in play (a despawn, an insert) find room waiting: a kilobyte
+    // each, about a megabyte for the whole game.
+    static void init(State& s, World&, SystemMeta&) { s.reserve(1024); }
     static bool available(State&, World&, const SystemMeta&) { return true; }
     static Commands fetch(State& s, World& w, SystemMeta&, Tick) { return Commands(w, s); }
     static void apply(State& s, World& w) { s.apply(w); }

@@ -165,17 +165,8 @@ void Renderer::Impl::fill_mesh_scratch(const Mesh& mesh) {
     if (n <= kShortIndexVertices) short_idx.assign(idx.begin(), idx.end());
 }
 
-GpuMesh& Renderer::Impl::mesh_entry(MeshId id) {
-    if (const auto it = meshes.find(id); it != meshes.end()) return it->second;
-    if (spare_mesh_nodes.empty()) return meshes[id];
-    auto node = std::move(spare_mesh_nodes.back());
-    spare_mesh_nodes.pop_back();
-    node.key() = id;
-    return meshes.insert(std::move(node)).position->second;
-}
-
 void Renderer::Impl::place_mesh(MeshId id, const Mesh& mesh) {
-    GpuMesh& g = mesh_entry(id);
+    GpuMesh& g = meshes[id];
     const std::size_t n = mesh.positions.size();
     const std::vector<GpuVertex>& v = scratch_vertices;
     const std::vector<glm::u16vec4>& colours = scratch_colours;
@@ -298,11 +289,7 @@ void Renderer::remove_mesh(MeshId id) {
     free_gpu(it->second);
     for (const SharedRef& r : {it->second.indices, it->second.colours, it->second.uvs})
         if (r.id) impl_->shared_buffers.release(r);
-    auto node = impl_->meshes.extract(it);
-    if (impl_->spare_mesh_nodes.size() < Impl::kSpareMeshNodes) {
-        node.mapped() = GpuMesh{};
-        impl_->spare_mesh_nodes.push_back(std::move(node));
-    }
+    impl_->meshes.erase(it);
     impl_->forget_mesh(id);
 }
 

@@ -110,14 +110,7 @@ Renderer::Impl::~Impl() {
     if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
 }
 
-Renderer::Renderer() : impl_(std::make_unique<Impl>()) {
-    // Entries made up front for the meshes placed in play.
-    impl_->spare_mesh_nodes.reserve(Impl::kSpareMeshNodes);
-    for (std::size_t i = 0; i < Impl::kSpareMeshNodes; ++i) {
-        impl_->meshes.try_emplace(MeshId(i));
-        impl_->spare_mesh_nodes.push_back(impl_->meshes.extract(MeshId(i)));
-    }
-}
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 Renderer::~Renderer() = default;
 
 std::unique_ptr<Renderer> Renderer::create() {

@@ -4,6 +4,7 @@
 #include "engine/render.h"
 #include "engine/render/cull.h"
 #include "engine/render/shaders.h"
+#include "engine/slab.h"
 
 #include <epoxy/gl.h>
 
@@ -306,12 +307,13 @@ constexpr FormatGl kSrgbFormat{GL_SRGB8_ALPHA8, GL_RGBA, GL_UNSIGNED_BYTE};
 struct Renderer::Impl {
     // What the GPU holds, by the ids the frame names. Setting an id again changes its entry in
     // place, so its address holds until the id is removed; either is noted for the lookups below.
-    std::unordered_map<MeshId, gpu::GpuMesh> meshes;
-    // Entries of meshes removed, kept for the next ones placed: ground detail coming and going
-    // asks for no memory. At most kSpareMeshNodes.
-    static constexpr std::size_t kSpareMeshNodes = 16;
-    std::vector<std::unordered_map<MeshId, gpu::GpuMesh>::node_type> spare_mesh_nodes;
-    gpu::GpuMesh& mesh_entry(MeshId id);
+    // Entries from slabs kept with the renderer: meshes placed in play (ground detail coming
+    // near) take the memory of those removed before.
+    std::shared_ptr<SlabPool> mesh_slabs = std::make_shared<SlabPool>();
+    std::unordered_map<MeshId, gpu::GpuMesh, std::hash<MeshId>, std::equal_to<MeshId>,
+                       SlabAllocator<std::pair<const MeshId, gpu::GpuMesh>>>
+        meshes{0, std::hash<MeshId>{}, std::equal_to<MeshId>{},
+               SlabAllocator<std::pair<const MeshId, gpu::GpuMesh>>(mesh_slabs)};
     gpu::SharedBuffers shared_buffers;
     std::unordered_map<ImageId, gpu::GpuImage> images;
     std::unordered_map<MaterialId, gpu::GpuMaterial> materials;
