@@ -166,9 +166,20 @@ void BlockPool::give(void* p, std::size_t bytes, std::size_t align) {
         return;
     }
     const std::size_t c = class_of(bytes, kMinShift);
+    const std::size_t n = std::size_t(1) << (c + kMinShift);
     *static_cast<void**>(p) = free_[c];
     free_[c] = p;
-    QUILL_POISON(p, std::size_t(1) << (c + kMinShift));
+#ifdef __linux__
+    // A big block's pages past the link go back to the system until it is next taken (they read
+    // as zeros then): a column grown through a few classes keeps only its last block resident.
+    if (n >= kReleasedBytes) {
+        const std::size_t page = 4096;
+        const auto at = reinterpret_cast<std::uintptr_t>(p);
+        const std::uintptr_t from = (at + sizeof(void*) + page - 1) / page * page, to = (at + n) / page * page;
+        if (from < to) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    }
+#endif
+    QUILL_POISON(p, n);
 }
 
 namespace {

@@ -28,7 +28,7 @@ void release_tail(void* p, std::size_t used_bytes, std::size_t bytes);
 // tables and their lists. Those come and go all through play (a body taken back, a table made
 // for a new mix), and here they are handed out without asking the heap.
 // Invariant: a block is one of the power-of-two classes from 64 bytes up, carved once from one
-// mapping made with the pool and never given back to the system; a block freed goes on its
+// mapping made with the pool and never unmapped before it; a block freed goes on its
 // class's free list and is handed out again before anything new is carved. Past the mapping, or
 // above the biggest class, blocks come from the heap and are told apart by their address.
 class BlockPool {
@@ -47,6 +47,7 @@ public:
 
 private:
     static constexpr std::size_t kMinShift = 6, kClasses = 18;  // 64 B to 8 MiB
+    static constexpr std::size_t kReleasedBytes = std::size_t(64) << 10;
     bool holds(const void* p) const {
         return static_cast<const std::byte*>(p) >= base_ && static_cast<const std::byte*>(p) < base_ + size_;
     }

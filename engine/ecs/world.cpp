@@ -52,10 +52,9 @@ std::vector<TypeId>& key_scratch() {
 
 constexpr TableId kNoEdge = ~TableId(0);
 
-// The address space of a world's pool: its tables' lists and the columns of its bodies, poses
-// and names take a few MiB by the time play starts, and play adds little. Only pages written
-// are resident.
-constexpr std::size_t kPoolBytes = std::size_t(64) << 20;
+// The address space of a world's pool: a big town's tables and columns carve some 50 MiB of it
+// by the time play is under way, rounded up to their classes. Only pages written are resident.
+constexpr std::size_t kPoolBytes = std::size_t(256) << 20;
 
 TableId edge_to(const Edges& edges, TypeId type) {
     for (auto [ty, to] : edges)
