@@ -1,6 +1,8 @@
 // Entities, components, storage and queries on a bare world.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -420,4 +422,97 @@ TEST(EcsWorld, TablesMadeInPlayAndACrowdInASparseSetFindRoomWaiting) {
     for (int i = 0; i < 60; i += 2) w.remove<Tagged>(crowd[std::size_t(i)]);
     EXPECT_EQ((w.query<const Pos&, const Tagged&>().count()), 30u);
     EXPECT_EQ(w.get<Tagged>(crowd[1])->value, 1);
+}
+
+namespace {
+struct PooledCounts {
+    std::vector<int> counts;  // a block of its own on the heap, carried along by moves
+};
+}  // namespace
+
+// A car let go, a walker taking a body back: a table made in play for a mix not met before, and
+// a crowd of rows moving into it (its columns growing as they come) and back out, take their
+// memory from the world's pool, and every value comes through whole.
+TEST(EcsWorld, TablesMadeInPlayAndRowsMovingInAskTheHeapForNothing) {
+    eng::World w;
+    // Each type met once, in other mixes, as play meets them after the world is built.
+    w.insert(w.spawn(PooledCounts{}), Vel{});
+    w.spawn(Label{}, Pos{});
+    w.spawn(Label{}, Vel{});
+    EXPECT_EQ((w.query<const Label&, const Vel&>().count()), 1u);
+    constexpr int kCrowd = 400;
+    std::vector<Label> labels;
+    std::vector<PooledCounts> tallies;
+    for (int i = 0; i < kCrowd; ++i) {
+        labels.push_back(Label{std::string(40, char('a' + i % 26)) + std::to_string(i)});
+        tallies.push_back(PooledCounts{std::vector<int>(std::size_t(i % 7 + 1), i)});
+    }
+    const std::size_t tables = w.tables().size();
+    std::vector<eng::Entity> crowd;
+    crowd.reserve(kCrowd);
+    std::uint64_t asked = 0;
+    // In waves, so the new table's columns grow with rows already in them.
+    for (const auto& [from, to] : {std::pair{0, 10}, std::pair{10, 90}, std::pair{90, kCrowd}}) {
+        std::uint64_t before = test::heap_allocations();
+        for (int i = from; i < to; ++i) crowd.push_back(w.spawn(std::move(labels[std::size_t(i)]), Pos{float(i), 0}));
+        for (int i = from; i < to; ++i) w.insert(crowd[std::size_t(i)], Vel{0, float(i)}, std::move(tallies[std::size_t(i)]));
+        EXPECT_EQ((w.query<const Label&, const Vel&>().count()), std::size_t(to + 1));
+        asked += test::heap_allocations() - before;
+    }
+    EXPECT_EQ(w.tables().size(), tables + 1);
+    // Half let go again, back into the table they came from.
+    std::uint64_t before = test::heap_allocations();
+    for (int i = 0; i < kCrowd; i += 2) w.remove<Vel, PooledCounts>(crowd[std::size_t(i)]);
+    asked += test::heap_allocations() - before;
+    EXPECT_EQ(asked, 0u);
+
+    for (int i = 0; i < kCrowd; ++i) {
+        const eng::Entity e = crowd[std::size_t(i)];
+        ASSERT_NE(w.get<Label>(e), nullptr);
+        EXPECT_EQ(w.get<Label>(e)->text, std::string(40, char('a' + i % 26)) + std::to_string(i));
+        EXPECT_EQ(w.get<Pos>(e)->x, float(i));
+        if (i % 2 == 0) {
+            EXPECT_EQ(w.get<PooledCounts>(e), nullptr);
+            EXPECT_EQ(w.get<Vel>(e), nullptr);
+        } else {
+            ASSERT_NE(w.get<PooledCounts>(e), nullptr);
+            EXPECT_EQ(w.get<PooledCounts>(e)->counts, std::vector<int>(std::size_t(i % 7 + 1), i));
+            EXPECT_EQ(w.get<Vel>(e)->y, float(i));
+        }
+    }
+    EXPECT_EQ((w.query<const Label&, const PooledCounts&>().count()), std::size_t(kCrowd / 2));
+}
+
+// A freed block is the next handed out of its size; past the pool's mapping, or for an alignment
+// it cannot give, blocks come from the heap rather than fail, and go back there.
+TEST(EcsWorld, ThePoolReusesFreedBlocksAndFallsBackToTheHeap) {
+    eng::BlockPool pool(4096);
+    void* a = pool.take(100, 16);
+    void* b = pool.take(100, 16);
+    EXPECT_NE(a, b);
+    pool.give(a, 100, 16);
+    EXPECT_EQ(pool.take(120, 16), a) << "the same class";
+    void* big = pool.take(2048, 16);
+    EXPECT_EQ(pool.carved(), 2u * 128 + 2048);
+
+    struct Case {
+        std::size_t bytes, align;
+    };
+    std::vector<void*> heaped;
+    heaped.reserve(3);
+    const std::uint64_t before = test::heap_allocations();
+    for (const Case c : {Case{2048, 16}, Case{64, 128}, Case{std::size_t(1) << 24, 16}}) {
+        void* p = pool.take(c.bytes, c.align);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % c.align, 0u);
+        std::memset(p, 1, c.bytes);
+        heaped.push_back(p);
+    }
+    EXPECT_EQ(test::heap_allocations() - before, 3u);
+    EXPECT_EQ(pool.carved(), 2u * 128 + 2048) << "nothing carved past the mapping";
+    pool.give(heaped[0], 2048, 16);
+    pool.give(heaped[1], 64, 128);
+    pool.give(heaped[2], std::size_t(1) << 24, 16);
+
+    pool.give(big, 2048, 16);
+    EXPECT_EQ(pool.take(1500, 16), big);
 }

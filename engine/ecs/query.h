@@ -277,7 +277,10 @@ public:
             table_slot_.push_back(ok ? std::int32_t(matched_.size()) : -1);
             if (ok) {
                 if (matched_.size() == matched_.capacity()) {
-                    const std::size_t room = std::max<std::size_t>(64, 2 * matched_.size());
+                    // Past its first room, a query matches broadly: room for as many tables as
+                    // the world has room for, so tables made in play seldom find the lists full.
+                    const std::size_t room =
+                        matched_.empty() ? 64 : std::max(2 * matched_.size(), tables.capacity());
                     matched_.reserve(room);
                     cols_.reserve(room);
                 }

@@ -14,6 +14,15 @@
 #include <sys/mman.h>
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define QUILL_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define QUILL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define QUILL_POISON(p, n) ((void)(p), (void)(n))
+#define QUILL_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace eng {
 
 namespace {
@@ -100,12 +109,100 @@ inline void copy_value(void* to, const void* from, std::size_t n) {
 
 }  // namespace
 
-Column::Column(TypeId type)
-    : type_(type), info_(&type_info(type)),
+BlockPool::BlockPool(std::size_t bytes) {
+#ifdef __linux__
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p != MAP_FAILED) {
+        base_ = static_cast<std::byte*>(p);
+        size_ = bytes;
+    }
+#else
+    (void)bytes;
+#endif
+}
+
+BlockPool::~BlockPool() {
+#ifdef __linux__
+    if (base_) {
+        // The sanitizer's marks would outlive the mapping and fall on whatever is mapped there next.
+        QUILL_UNPOISON(base_, size_);
+        munmap(base_, size_);
+    }
+#endif
+}
+
+namespace {
+
+// The smallest class whose blocks hold `bytes`.
+std::size_t class_of(std::size_t bytes, std::size_t min_shift) {
+    return bytes <= (std::size_t(1) << min_shift) ? 0 : std::size_t(std::bit_width(bytes - 1)) - min_shift;
+}
+
+}  // namespace
+
+void* BlockPool::take(std::size_t bytes, std::size_t align) {
+    const std::size_t c = class_of(bytes, kMinShift);
+    // Carved blocks start at multiples of the smallest class.
+    if (c < kClasses && align <= (std::size_t(1) << kMinShift)) {
+        const std::size_t n = std::size_t(1) << (c + kMinShift);
+        if (void* p = free_[c]) {
+            QUILL_UNPOISON(p, n);
+            free_[c] = *static_cast<void**>(p);
+            return p;
+        }
+        if (n <= size_ - carved_) {
+            void* p = base_ + carved_;
+            carved_ += n;
+            return p;
+        }
+    }
+    return ::operator new(bytes, std::align_val_t(align));
+}
+
+void BlockPool::give(void* p, std::size_t bytes, std::size_t align) {
+    if (!p) return;
+    if (!holds(p)) {
+        ::operator delete(p, std::align_val_t(align));
+        return;
+    }
+    const std::size_t c = class_of(bytes, kMinShift);
+    const std::size_t n = std::size_t(1) << (c + kMinShift);
+    *static_cast<void**>(p) = free_[c];
+    free_[c] = p;
+#ifdef __linux__
+    // A big block's pages past the link go back to the system until it is next taken (they read
+    // as zeros then): a column grown through a few classes keeps only its last block resident.
+    if (n >= kReleasedBytes) {
+        const std::size_t page = 4096;
+        const auto at = reinterpret_cast<std::uintptr_t>(p);
+        const std::uintptr_t from = (at + sizeof(void*) + page - 1) / page * page, to = (at + n) / page * page;
+        if (from < to) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    }
+#endif
+    QUILL_POISON(p, n);
+}
+
+namespace {
+
+void* take_block(BlockPool* pool, std::size_t bytes, std::size_t align) {
+    return pool ? pool->take(bytes, align) : ::operator new(bytes, std::align_val_t(align));
+}
+
+void give_block(BlockPool* pool, void* p, std::size_t bytes, std::size_t align) {
+    if (pool)
+        pool->give(p, bytes, align);
+    else
+        ::operator delete(p, std::align_val_t(align));
+}
+
+}  // namespace
+
+Column::Column(TypeId type, BlockPool* pool)
+    : type_(type), info_(&type_info(type)), pool_(pool),
       reallocatable_(info_->trivially_relocatable && info_->align <= alignof(std::max_align_t)) {}
 
 Column::Column(Column&& o) noexcept
-    : type_(o.type_), info_(o.info_), data_(o.data_), size_(o.size_), capacity_(o.capacity_),
+    : type_(o.type_), info_(o.info_), pool_(o.pool_), data_(o.data_), size_(o.size_), capacity_(o.capacity_),
       reallocatable_(o.reallocatable_), added_(o.added_), changed_(o.changed_), newest_added_(o.newest_added_),
       newest_changed_(o.newest_changed_) {
     o.data_ = nullptr;
@@ -119,7 +216,7 @@ Column::~Column() {
     if (reallocatable_)
         detail::free_buffer(data_, capacity_ * info_->size);
     else
-        ::operator delete(data_, std::align_val_t(std::max<std::size_t>(info_->align, 16)));
+        give_block(pool_, data_, capacity_ * info_->size, std::max<std::size_t>(info_->align, 16));
     detail::free_buffer(added_, capacity_ * sizeof(Tick));
     detail::free_buffer(changed_, capacity_ * sizeof(Tick));
 }
@@ -218,12 +315,12 @@ void Column::grow(std::size_t min_capacity) {
         data_ = grow_array(data_, capacity_ * info_->size, cap * info_->size);
     } else {
         const std::size_t align = std::max<std::size_t>(info_->align, 16);
-        auto* fresh = static_cast<std::byte*>(::operator new(cap * info_->size, std::align_val_t(align)));
+        auto* fresh = static_cast<std::byte*>(take_block(pool_, cap * info_->size, align));
         for (std::size_t i = 0; i < size_; ++i) {
             info_->move_construct(fresh + i * info_->size, at(i));
             info_->destroy(at(i));
         }
-        ::operator delete(data_, std::align_val_t(align));
+        give_block(pool_, data_, capacity_ * info_->size, align);
         data_ = fresh;
     }
     added_ = grow_array(added_, capacity_, cap);

@@ -3,7 +3,10 @@
 // sparse sets for components that come and go often.
 #include <cstddef>
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -20,6 +23,68 @@ void free_buffer(void* p, std::size_t bytes);
 // read as zeros when touched again); a small buffer on the heap is left as it is.
 void release_tail(void* p, std::size_t used_bytes, std::size_t bytes);
 }  // namespace detail
+
+// A world's structural memory: the blocks of columns whose values cannot be reallocated, its
+// tables and their lists. Those come and go all through play (a body taken back, a table made
+// for a new mix), and here they are handed out without asking the heap.
+// Invariant: a block is one of the power-of-two classes from 64 bytes up, carved once from one
+// mapping made with the pool and never unmapped before it; a block freed goes on its
+// class's free list and is handed out again before anything new is carved. Past the mapping, or
+// above the biggest class, blocks come from the heap and are told apart by their address.
+class BlockPool {
+public:
+    // `bytes` of address space: pages never touched cost nothing resident.
+    explicit BlockPool(std::size_t bytes);
+    ~BlockPool();
+    BlockPool(const BlockPool&) = delete;
+    BlockPool& operator=(const BlockPool&) = delete;
+
+    void* take(std::size_t bytes, std::size_t align);
+    // `bytes` and `align` as the block was taken with.
+    void give(void* p, std::size_t bytes, std::size_t align);
+    // Bytes carved from the mapping so far (blocks in use or on the free lists).
+    std::size_t carved() const { return carved_; }
+
+private:
+    static constexpr std::size_t kMinShift = 6, kClasses = 18;  // 64 B to 8 MiB
+    static constexpr std::size_t kReleasedBytes = std::size_t(64) << 10;
+    bool holds(const void* p) const {
+        return static_cast<const std::byte*>(p) >= base_ && static_cast<const std::byte*>(p) < base_ + size_;
+    }
+
+    std::byte* base_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t carved_ = 0;
+    std::array<void*, kClasses> free_{};  // each free block holds the next's address
+};
+
+// Hands out a pool's blocks to a standard container; with no pool, the heap's.
+template <typename T>
+struct PoolAllocator {
+    using value_type = T;
+    BlockPool* pool = nullptr;
+
+    PoolAllocator(BlockPool* p = nullptr) noexcept : pool(p) {}
+    template <typename U>
+    PoolAllocator(const PoolAllocator<U>& o) noexcept : pool(o.pool) {}
+    T* allocate(std::size_t n) {
+        if (pool) return static_cast<T*>(pool->take(n * sizeof(T), alignof(T)));
+        return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t(alignof(T))));
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (pool)
+            pool->give(p, n * sizeof(T), alignof(T));
+        else
+            ::operator delete(p, std::align_val_t(alignof(T)));
+    }
+    template <typename U>
+    bool operator==(const PoolAllocator<U>& o) const noexcept {
+        return pool == o.pool;
+    }
+};
+
+template <typename T>
+using PoolList = std::vector<T, PoolAllocator<T>>;
 
 // A growable array of trivially copyable values on that storage.
 template <typename T>
@@ -62,7 +127,8 @@ private:
 // One type-erased array of components with their added/changed ticks.
 class Column {
 public:
-    explicit Column(TypeId type);
+    // Blocks of values that cannot be reallocated come from `pool` when there is one.
+    explicit Column(TypeId type, BlockPool* pool = nullptr);
     Column(Column&& o) noexcept;
     Column& operator=(Column&&) = delete;
     Column(const Column&) = delete;
@@ -98,6 +164,7 @@ private:
 
     TypeId type_;
     const TypeInfo* info_;
+    BlockPool* pool_;
     std::byte* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
@@ -117,26 +184,42 @@ inline constexpr std::size_t kMoveRoom = 1024;
 
 using TableId = std::uint32_t;
 
+using Edges = PoolList<std::pair<TypeId, TableId>>;
+
+// Made by its world, its lists on the world's pool.
 struct Table {
-    std::vector<TypeId> types;  // sorted
-    std::vector<Column> columns;  // one per type, same order
+    explicit Table(BlockPool* pool) : types(pool), columns(pool), add_edges(pool), remove_edges(pool) {}
+
+    PoolList<TypeId> types;  // sorted
+    PoolList<Column> columns;  // one per type, same order
     PodVector<Entity> entities;
     // Counts every row that comes or goes (a removal moves the last row into its place): what
     // a pass keeps by row stays good while this stands.
     std::uint64_t reshapes = 0;
     // Cached archetype moves: inserting or removing one type leads to this table.
-    std::vector<std::pair<TypeId, TableId>> add_edges;
-    std::vector<std::pair<TypeId, TableId>> remove_edges;
+    Edges add_edges;
+    Edges remove_edges;
 
     std::size_t size() const { return entities.size(); }
     // Index of the column holding `type`, or -1.
     int column_of(TypeId type) const;
     bool has(TypeId type) const { return column_of(type) >= 0; }
+    BlockPool* pool() const { return types.get_allocator().pool; }
 };
+
+// Gives a table made on a pool back to it.
+struct TableDeleter {
+    void operator()(Table* t) const noexcept {
+        BlockPool* pool = t->pool();
+        t->~Table();
+        pool->give(t, sizeof(Table), alignof(Table));
+    }
+};
+using TablePtr = std::unique_ptr<Table, TableDeleter>;
 
 class SparseSet {
 public:
-    explicit SparseSet(TypeId type) : type_(type), dense_(type) {}
+    explicit SparseSet(TypeId type, BlockPool* pool = nullptr) : type_(type), dense_(type, pool) {}
 
     TypeId type() const { return type_; }
     std::size_t size() const { return entities_.size(); }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <new>
 #include <utility>
 
 #include "engine/log.h"
@@ -51,7 +52,11 @@ std::vector<TypeId>& key_scratch() {
 
 constexpr TableId kNoEdge = ~TableId(0);
 
-TableId edge_to(const std::vector<std::pair<TypeId, TableId>>& edges, TypeId type) {
+// The address space of a world's pool: a big town's tables and columns carve some 50 MiB of it
+// by the time play is under way, rounded up to their classes. Only pages written are resident.
+constexpr std::size_t kPoolBytes = std::size_t(256) << 20;
+
+TableId edge_to(const Edges& edges, TypeId type) {
     for (auto [ty, to] : edges)
         if (ty == type) return to;
     return kNoEdge;
@@ -59,7 +64,7 @@ TableId edge_to(const std::vector<std::pair<TypeId, TableId>>& edges, TypeId typ
 
 // A table made by adding a type to another leads back to it by taking that type away, and
 // the other way round: the way back is known the moment the way there is.
-void link_back(std::vector<std::pair<TypeId, TableId>>& edges, TypeId type, TableId to) {
+void link_back(Edges& edges, TypeId type, TableId to) {
     if (edge_to(edges, type) == kNoEdge) edges.emplace_back(type, to);
 }
 
@@ -75,7 +80,7 @@ const char* source_name(ErrorSource s) {
 
 }  // namespace
 
-World::World() : resource_epoch_(next_resource_epoch()) {
+World::World() : pool_(kPoolBytes), resource_epoch_(next_resource_epoch()) {
     // A game makes a few hundred tables, nearly all while it loads.
     tables_.reserve(512);
     table_index_.reserve(512);
@@ -175,17 +180,17 @@ TableId World::table_for(const std::vector<TypeId>& sorted_types) {
     const auto at = index_place(table_index_, sorted_types);
     if (at != table_index_.end() && holds_exactly(at->first, sorted_types)) return at->second;
     const std::size_t place = std::size_t(at - table_index_.begin());
-    auto t = std::make_unique<Table>();
+    TablePtr t(new (pool_.take(sizeof(Table), alignof(Table))) Table(&pool_));
     // Room in the filled counts for every type a table holds, made with the table, not in play.
     if (!sorted_types.empty() && sorted_types.back() >= filled_tables_.size())
         filled_tables_.resize(std::max<std::size_t>(std::size_t(sorted_types.back()) + 1, 2 * filled_tables_.size()), 0);
-    t->types = sorted_types;
+    t->types.assign(sorted_types.begin(), sorted_types.end());
     // A table is mostly reached and left by a few types (a body, a marker, a pose): room for
     // those ways made with the table, so linking one later to a table made in play takes none.
     t->add_edges.reserve(4);
     t->remove_edges.reserve(4);
     t->columns.reserve(sorted_types.size());
-    for (TypeId id : sorted_types) t->columns.emplace_back(id);
+    for (TypeId id : sorted_types) t->columns.emplace_back(id, &pool_);
     const TableId tid = static_cast<TableId>(tables_.size());
     const std::span<const TypeId> key(t->types);
     tables_.push_back(std::move(t));
@@ -197,7 +202,7 @@ TableId World::table_adding(TableId from, TypeId type) {
     if (tables_[from]->has(type)) return from;
     if (const TableId to = edge_to(tables_[from]->add_edges, type); to != kNoEdge) return to;
     std::vector<TypeId>& key = key_scratch();
-    key = tables_[from]->types;
+    key.assign(tables_[from]->types.begin(), tables_[from]->types.end());
     key.insert(std::lower_bound(key.begin(), key.end(), type), type);
     const TableId to = table_for(key);
     tables_[from]->add_edges.emplace_back(type, to);
@@ -209,7 +214,7 @@ TableId World::table_removing(TableId from, TypeId type) {
     if (!tables_[from]->has(type)) return from;
     if (const TableId to = edge_to(tables_[from]->remove_edges, type); to != kNoEdge) return to;
     std::vector<TypeId>& key = key_scratch();
-    key = tables_[from]->types;
+    key.assign(tables_[from]->types.begin(), tables_[from]->types.end());
     key.erase(std::remove(key.begin(), key.end(), type), key.end());
     const TableId to = table_for(key);
     tables_[from]->remove_edges.emplace_back(type, to);
@@ -241,7 +246,7 @@ void World::move_entity(Entity e, TableId to) {
 
 void World::release_unused_memory() {
     metas_.release_unused();
-    for (const std::unique_ptr<Table>& t : tables_) {
+    for (const TablePtr& t : tables_) {
         t->entities.release_unused();
         for (Column& c : t->columns) c.release_unused();
     }
@@ -251,7 +256,7 @@ void World::release_unused_memory() {
 SparseSet& World::sparse_set_or_create(TypeId id) {
     if (id >= sparse_.size()) sparse_.resize(std::size_t(id) + 1);
     if (!sparse_[id]) {
-        sparse_[id] = std::make_unique<SparseSet>(id);
+        sparse_[id] = std::make_unique<SparseSet>(id, &pool_);
         sparse_list_.push_back(sparse_[id].get());
     }
     return *sparse_[id];
@@ -307,7 +312,7 @@ bool World::insert_erased(Entity e, ComponentArg* args, std::size_t n) {
             target = to;
             continue;
         }
-        if (!missing++) key_scratch() = tables_[target]->types;
+        if (!missing++) key_scratch().assign(tables_[target]->types.begin(), tables_[target]->types.end());
         std::vector<TypeId>& key = key_scratch();
         const auto at = std::lower_bound(key.begin(), key.end(), id);
         if (at == key.end() || *at != id) key.insert(at, id);
@@ -362,7 +367,7 @@ bool World::remove_erased(Entity e, const TypeId* ids, std::size_t n) {
             target = to;
             continue;
         }
-        if (!missing++) key_scratch() = tables_[target]->types;
+        if (!missing++) key_scratch().assign(tables_[target]->types.begin(), tables_[target]->types.end());
         std::vector<TypeId>& key = key_scratch();
         key.erase(std::remove(key.begin(), key.end(), id), key.end());
         last_missing = id;

@@ -193,7 +193,7 @@ public:
     void set_profiler(FrameProfiler* p) { profiler_ = p; }
 
     // ---- storage, for queries ----
-    const std::vector<std::unique_ptr<Table>>& tables() const { return tables_; }
+    const std::vector<TablePtr>& tables() const { return tables_; }
     // How many tables holding `id` have a row: none, and no query requiring it can match. One
     // small array for every type, so a system can tell it has nothing to do without its tables.
     std::uint32_t filled_tables(TypeId id) const { return id < filled_tables_.size() ? filled_tables_[id] : 0; }
@@ -273,11 +273,13 @@ private:
     template <typename S>
     S& query_state();
 
+    // First, so that it outlives every table and column it holds.
+    BlockPool pool_;
     PodVector<Meta> metas_;
     std::vector<std::uint32_t> filled_tables_;  // by type id
     std::vector<std::uint32_t> free_;
     std::size_t live_count_ = 0;
-    std::vector<std::unique_ptr<Table>> tables_;
+    std::vector<TablePtr> tables_;
     // Tables by their sorted types, in that order. Each key views its own table's type list,
     // which never changes: making a table copies its types once and asks for no map node.
     std::vector<std::pair<std::span<const TypeId>, TableId>> table_index_;
