@@ -42,6 +42,20 @@ struct TextEntry {
     std::size_t memos = 0;  // answers given since the text changed; the oldest goes first
     std::optional<float> min_width;
 
+    // No text, as a new entry has, with the room its text and layout had kept: the node that
+    // takes the slot next (slots go again last given back first) lays its words out in it.
+    void reset() {
+        std::string kept_text = std::move(text);
+        TextLayout kept = std::move(placed);
+        *this = TextEntry{};
+        text = std::move(kept_text);
+        text.clear();
+        placed = std::move(kept);
+        placed.glyphs.clear();
+        placed.lines.clear();
+        placed.size = glm::vec2(0.0f);
+        placed.first_baseline = 0.0f;
+    }
     void changed() {
         placed_width.reset();
         memos = 0;
@@ -222,7 +236,7 @@ NodeId add_node(Frame& f, Entity e, TableId table) {
     }
     f.entities[id] = e;
     f.tables[id] = table;
-    f.texts[id] = TextEntry{};
+    f.texts[id].reset();
     f.scrolls[id] = 0;
     f.placing[id] = Placing{};
     f.stack[id] = 0;
@@ -279,7 +293,7 @@ void remove_node(Frame& f, NodeId id) {
     // A new entity in the same index may hold the index's slot already.
     if (NodeId& by = f.by_index[f.entities[id].index]; by == id) by = no_node;
     f.entities[id] = null_entity;
-    f.texts[id] = TextEntry{};
+    f.texts[id].reset();
 }
 
 // Every node in table order, and (after `since`) what changed.
@@ -352,7 +366,7 @@ bool track_text(Frame& f, NodeId id, const Text* text, const TextFont* tf, const
     const std::shared_ptr<const Font>& font = tf && tf->font ? tf->font : default_font;
     if (!text || !font) {
         if (!te.present) return false;
-        te = TextEntry{};
+        te.reset();
         f.tree.set_measure(id, nullptr);
         return true;
     }
