@@ -1028,6 +1028,8 @@ std::unique_ptr<UiPainter> UiPainter::create() {
         glEnableVertexAttribArray(6);
         glVertexAttribIPointer(6, 2, GL_INT, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, record)));
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.quad_indices);
+        // Indices for as many quads as the sets' first room holds.
+        if (&b == &g.ring.front()) g.index_quads(Gl::kFirstVertexRoom / 4);
         glBindVertexArray(0);
         glGenBuffers(1, &b.records);
         glGenTextures(1, &b.records_texture);
@@ -1353,6 +1355,8 @@ void UiPainter::Gl::make_room() {
     for (std::vector<ShapeMemo>& list : spare_lists) list.reserve(kListRoom);
     shape_quads.reserve(kPageMemoVertices / 4);
     shape_memos.reserve(kFirstShapes);
+    listed_nodes.reserve(kFirstShapes);
+    last_listed.reserve(kFirstShapes);
     records.reserve(kFirstRecords);
     runs.reserve(2 * kFirstRuns);
     runs.resize(kFirstRuns);

@@ -376,8 +376,11 @@ bool track_text(Frame& f, NodeId id, const Text* text, const TextFont* tf, const
     const bool alike = te.present && te.font == font && te.style == style && te.measures_alike(text->text);
     te.own = te.own || te.present;
     te.present = true;
-    // Room for a longer text than this one: the next words of a changing label fit in it.
-    if (te.text.capacity() < text->text.size()) te.text.reserve(text->text.size() + text->text.size() / 2);
+    // Room for a longer text than this one, and for a line of some length at least (taken as the
+    // node comes): the next words of a changing label fit in it.
+    constexpr std::size_t kTextRoom = 64;
+    if (const std::size_t n = text->text.size(); te.text.capacity() < std::max(n, kTextRoom))
+        te.text.reserve(std::max(n + n / 2, kTextRoom));
     te.text = text->text;
     if (alike) {
         te.placed_width.reset();
@@ -785,6 +788,8 @@ void layout_ui(World& w) {
     // Inserts moved entities between tables: the walk after them is what the next pass compares.
     if (f.inserted) walk_nodes(w, f, f.walked, w.change_tick());
     else if (listed) std::swap(f.walked, f.walking);
+    // The next walk lists as many.
+    if (f.walking.capacity() < f.walked.capacity()) f.walking.reserve(f.walked.capacity());
     f.laid_out = true;
     f.target = target;
     f.scale = scale;

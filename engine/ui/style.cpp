@@ -35,17 +35,26 @@ glm::mat3 translated(const glm::mat3& m, glm::vec2 by) {
 // Glyph lists let go by nodes whose text went or who left the UI, kept for the next node that
 // needs one: a text coming back to a bubble or a popup then takes no memory.
 struct SpareLayouts {
-    // A node holds two: a crowd's bubbles as they show take a few dozen.
-    static constexpr std::size_t kKept = 64, kFirst = 32, kFirstLong = 16, kLongGlyphs = 160;
+    // A text node holds two; bubbles over a crowd show a few at a time.
+    static constexpr std::size_t kKept = 64, kFirst = 32, kFree = 16, kLongGlyphs = 96;
     std::vector<std::shared_ptr<TextLayout>> list;
 
-    // Some made with the UI, before play: the first bubbles and popups take those, a bubble's
-    // sentence one with room for a long line.
+    // Made with the UI, before play, half with room for a bubble's sentence.
     void fill() {
-        if (list.capacity() < kKept) list.reserve(kKept);
+        list.reserve(kKept);
         while (list.size() < kFirst) {
             list.push_back(std::make_shared<TextLayout>());
-            keep_text_room(*list.back(), list.size() <= kFirstLong ? kLongGlyphs : 0);
+            keep_text_room(*list.back(), list.size() % 2 ? kLongGlyphs : 0);
+        }
+    }
+    // Made again as nodes come, when memory is spent anyway: the HUD's own texts took the first,
+    // and a bubble that came hidden takes its two as it shows.
+    void top_up() {
+        std::size_t free = 0;
+        for (const std::shared_ptr<TextLayout>& l : list) free += l.use_count() == 1;
+        for (; free < kFree && list.size() < kKept; ++free) {
+            list.push_back(std::make_shared<TextLayout>());
+            keep_text_room(*list.back(), kLongGlyphs);
         }
     }
     void give(std::shared_ptr<TextLayout>& layout) {
@@ -88,13 +97,12 @@ struct SpareGradients {
     std::vector<std::vector<ResolvedGradient>> fills;
     std::vector<ResolvedGradient> borders;
 
+    // Made with the UI, and again as nodes come (when memory is spent anyway).
     void fill() {
         fills.reserve(kKept);
         borders.reserve(kKept);
-        while (fills.size() < kFirst) {
-            fills.emplace_back().emplace_back().stops.reserve(kStops);
-            borders.emplace_back().stops.reserve(kStops);
-        }
+        while (fills.size() < kFirst) fills.emplace_back().emplace_back().stops.reserve(kStops);
+        while (borders.size() < kFirst) borders.emplace_back().stops.reserve(kStops);
     }
     void give(UiShape& s) {
         if (s.fill_gradients.capacity() > 0 && fills.size() < kKept) fills.push_back(std::move(s.fill_gradients));
@@ -505,6 +513,7 @@ const std::vector<UiShape>& collect_shapes(World& w) {
     bool recheck_shown = everything;
     if (listed && f.walking != f.walked) {
         reorder = true;
+        bool came = false;
         for (const ShapeFrame::Walked& n : f.walking) {
             if (n.e.index >= f.nodes.size()) f.nodes.resize(std::size_t(n.e.index) + 1);
             NodeShapes& slot = f.nodes[n.e.index];
@@ -515,6 +524,7 @@ const std::vector<UiShape>& collect_shapes(World& w) {
                 slot.born = f.calls;
                 slot.own_visibility = w.get<InheritedVisibility>(n.e) != nullptr;
                 f.add(n.e.index, Rebuild);
+                came = true;
             } else if (slot.table != n.table) {
                 slot.table = n.table;
                 f.add(n.e.index, Rebuild);
@@ -527,6 +537,12 @@ const std::vector<UiShape>& collect_shapes(World& w) {
         for (const ShapeFrame::Walked& n : f.walked)
             if (NodeShapes& slot = f.nodes[n.e.index]; slot.e == n.e && slot.seen != f.calls) forget(slot);
         std::swap(f.walked, f.walking);
+        // The next walk lists as many.
+        if (f.walking.capacity() < f.walked.capacity()) f.walking.reserve(f.walked.capacity());
+        if (came) {
+            f.layouts.top_up();
+            f.gradients.fill();
+        }
     }
     if (everything) {
         for (const ShapeFrame::Walked& n : f.walked) f.add(n.e.index, Rebuild);
