@@ -828,8 +828,9 @@ struct UiPainter::Gl {
     // the map open and bubbles over a crowd.
     static constexpr std::size_t kFirstRuns = 24, kFirstRecords = 4096, kFirstVertexRoom = 8192,
                                  kFirstShapes = 1024;
-    // Text entries with their quads' room, for the first texts that show in play.
-    static constexpr std::size_t kFirstTexts = 32;
+    // Text entries with their quads' room, as many as are kept: a HUD in play draws about ninety
+    // texts, and the first texts that show after it take the rest.
+    static constexpr std::size_t kFirstTexts = 128;
     void make_room();
     // The spare memo whose room best fits the shape's vertices.
     ShapeMemo take_spare(const UiShape& s);
@@ -868,7 +869,7 @@ struct UiPainter::Gl {
     // Entries of texts no longer drawn, kept with their quads' memory for the next new text:
     // a label whose words change draws from a new layout, and costs no heap for it.
     std::vector<decltype(texts)::node_type> spare_texts;
-    static constexpr std::size_t kSpareTexts = 64;
+    static constexpr std::size_t kSpareTexts = kFirstTexts;
     static constexpr std::size_t kTextRoom = 64;  // glyphs
     TextQuads& text_entry(const TextLayout* text);
     std::uint64_t draw_count = 0;
@@ -1365,7 +1366,7 @@ void UiPainter::Gl::make_room() {
         b.vertices.data.reserve(kFirstVertexRoom);
         b.texels.data.reserve(kFirstRecords);
     }
-    texts.reserve(2 * kSpareTexts);
+    texts.reserve(2 * kFirstTexts);
     spare_texts.reserve(kSpareTexts);
     for (std::size_t i = 0; i < kFirstTexts; ++i) {
         auto node = texts.extract(texts.try_emplace(nullptr).first);
