@@ -600,6 +600,50 @@ TEST_F(UiPaintGl, NodesThatFirstShowTakeTheRoomThePainterMadeUpFront) {
     EXPECT_EQ(painter->shapes_made(), arrived.size());
 }
 
+// Labels that first show after the HUD's own (a run of earnings, a list of tasks) draw their
+// glyphs from text entries the painter made as it was made, more than the HUD takes: it asks
+// for no memory as they come, and draws them as a painter that never drew before.
+TEST_F(UiPaintGl, LabelsThatFirstShowTakeTextEntriesThePainterMadeUpFront) {
+    test::HeadlessApp app;
+    add_ui(app);
+    eng::World& world = app.world();
+    std::vector<eng::Entity> newcomers;
+    for (int i = 0; i < 20; ++i) newcomers.push_back(world.spawn(eng::Name{"newcomer"}));
+    std::vector<eng::Entity> hud;
+    for (int i = 0; i < 8; ++i)
+        hud.push_back(world.spawn(absolute(4, 4 + 14.0f * float(i), 110, 14), Text{"+$0123456789 for style"},
+                                  TextFont{.size = 11.0f}));
+    for (int i = 0; i < 20; ++i)
+        world.spawn(absolute(120, 4 + 11.0f * float(i), 130, 11), Text{"+$" + std::to_string(25 * i + 5) + " for style"},
+                    TextFont{.size = 11.0f}, TextColor{{1.0f, 0.9f, 0.3f, 1.0f}});
+    app.update();
+    const std::vector<UiShape> shapes = collect_shapes(world);
+    std::vector<UiShape> hud_shapes, arrived;
+    std::vector<eng::Entity> seen;
+    for (UiShape s : shapes) {
+        if (std::ranges::find(hud, s.entity) != hud.end()) {
+            hud_shapes.push_back(s);
+        } else {
+            if (std::ranges::find(seen, s.entity) == seen.end()) seen.push_back(s.entity);
+            const std::size_t k = std::size_t(std::ranges::find(seen, s.entity) - seen.begin());
+            ASSERT_LT(k, newcomers.size());
+            s.entity = newcomers[k];
+        }
+        arrived.push_back(s);
+    }
+    ASSERT_EQ(seen.size(), newcomers.size());
+    GlyphAtlas atlas;
+    auto painter = UiPainter::create();
+    ASSERT_TRUE(painter);
+    for (int i = 0; i < 4; ++i) painter->draw(hud_shapes, atlas, {w, h}, true);
+    const std::uint64_t before = test::heap_allocations();
+    painter->draw(arrived, atlas, {w, h}, true);
+    EXPECT_EQ(test::heap_allocations() - before, 0u);
+    EXPECT_EQ(painter->shapes_made(), newcomers.size());
+    EXPECT_TRUE(draws_as_fresh(*painter, arrived, atlas));
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 // A software GL holds a couple of MiB for each program, and a session meets ever other mixes of
 // modes: a mix not drawn for a while lets go of its program, and one made again draws the same.
 TEST_F(UiPaintGl, AMixOfModesNotDrawnForAWhileLetsGoOfItsProgramAndComesBackTheSame) {

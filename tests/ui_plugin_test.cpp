@@ -799,6 +799,7 @@ std::vector<eng::Entity> spawn_twins(eng::World& w, eng::World& fw) {
         copy_component<BoxShadow>(w, e, fw, f);
         copy_component<Outline>(w, e, fw, f);
         copy_component<BackgroundGradient>(w, e, fw, f);
+        copy_component<BorderGradient>(w, e, fw, f);
         copy_component<TextColor>(w, e, fw, f);
         copy_component<TextShadow>(w, e, fw, f);
         copy_component<DotMesh>(w, e, fw, f);
@@ -863,6 +864,11 @@ void expect_shapes_as_collected_afresh(UiApp& kept, const std::string& where) {
         for (std::size_t g = 0; g < std::min(a[i].fill_gradients.size(), b[i].fill_gradients.size()); ++g) {
             EXPECT_EQ(a[i].fill_gradients[g].length, b[i].fill_gradients[g].length) << at;
             EXPECT_EQ(a[i].fill_gradients[g].stops.size(), b[i].fill_gradients[g].stops.size()) << at;
+        }
+        ASSERT_EQ(a[i].border_gradient.has_value(), b[i].border_gradient.has_value()) << at;
+        if (a[i].border_gradient) {
+            EXPECT_EQ(a[i].border_gradient->length, b[i].border_gradient->length) << at;
+            EXPECT_EQ(a[i].border_gradient->stops.size(), b[i].border_gradient->stops.size()) << at;
         }
         ASSERT_EQ(a[i].text == nullptr, b[i].text == nullptr) << at;
         if (a[i].text) {
@@ -1127,6 +1133,51 @@ TEST(UiPlugin, LabelsThatComeAndGoListTheirWordsInTheGlyphListsOfThoseGoneBefore
     listing = 0;
     for (int i = 0; i < 6; ++i) EXPECT_EQ(show(i % 2 ? "Bump!" : "Nice jump"), i % 2 ? 5u : 8u) << i;
     EXPECT_EQ(listing, 0u);
+}
+
+// Bubbles over a crowd come hidden and show a few at once, long after the HUD's own labels and
+// panels took the lists made with the UI: the glyph and gradient lists they show in were made as
+// they came, so showing them takes no memory, and they list what a UI that never held another does.
+TEST(UiPlugin, BubblesThatCameHiddenShowInListsMadeAsTheyCame) {
+    UiApp app;
+    eng::World& w = app.world();
+    const eng::Entity root = w.spawn(Node{});
+    const LinearGradient fade{0.5f, {ColorStop{{1, 1, 1, 1}}, ColorStop{{0.8f, 0.8f, 1, 1}}, ColorStop{{0.6f, 0.6f, 1, 1}}}};
+    Node framed;
+    framed.border = UiRect::all(Val::px(2));
+    framed.padding = UiRect::all(Val::px(4));
+    framed.max_width = Val::px(180);
+    for (int i = 0; i < 48; ++i) {
+        w.spawn(Node{}, Text{"Label number " + std::to_string(i)}, eng::ChildOf{root});
+        w.spawn(framed, BackgroundGradient{{fade}}, BorderGradient{{fade}}, eng::ChildOf{root});
+    }
+    const std::string sentence = "Did you see that? The truck went right through the fountain again, officer!";
+    (void)layout_text(*w.resource<UiFonts>()->default_font, sentence, {});  // the font learns the letters
+    app.update();
+    (void)collect_shapes(w);
+    std::vector<eng::Entity> bubbles;
+    for (int i = 0; i < 6; ++i) {
+        bubbles.push_back(w.spawn(framed, BackgroundGradient{{fade}}, BorderGradient{{fade}},
+                                  eng::Visibility{eng::Visibility::Hidden}, eng::ChildOf{root}));
+        w.spawn(Node{}, Text{sentence}, eng::ChildOf{bubbles.back()});
+    }
+    for (int i = 0; i < 3; ++i) {
+        app.update();
+        (void)collect_shapes(w);
+    }
+    for (const eng::Entity b : bubbles) w.get_mut<eng::Visibility>(b)->mode = eng::Visibility::Inherited;
+    app.update();
+    const std::uint64_t before = test::heap_allocations();
+    const std::vector<UiShape>& shapes = collect_shapes(w);
+    EXPECT_EQ(test::heap_allocations() - before, 0u);
+    std::size_t bubble_boxes = 0, sentences = 0;
+    for (const UiShape& s : shapes) {
+        if (s.kind == UiShape::Kind::Box && std::ranges::find(bubbles, s.entity) != bubbles.end()) ++bubble_boxes;
+        if (s.kind == UiShape::Kind::Text && s.text && s.text->glyphs.size() > 50) ++sentences;
+    }
+    EXPECT_EQ(bubble_boxes, bubbles.size());
+    EXPECT_EQ(sentences, bubbles.size());
+    expect_shapes_as_collected_afresh(app, "bubbles shown");
 }
 
 // A label that has stood still since it came (a task's line, a notice's words) changes for the

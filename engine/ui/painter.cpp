@@ -822,6 +822,15 @@ struct UiPainter::Gl {
                                  kListRoom = 4;
     static constexpr std::size_t kMemoVertices = 32, kLongMemoVertices = 256, kLongestMemoVertices = 1024,
                                  kMemoTexels = 32, kMemoStops = 4;
+    // A few memos for the longest texts that show in play (a hint card's page, with its shadow).
+    static constexpr std::size_t kFirstPageMemos = 4, kPageMemoVertices = 2048;
+    // Runs, a batch's records and the buffer sets' copies: room for the HUD at its busiest, with
+    // the map open and bubbles over a crowd.
+    static constexpr std::size_t kFirstRuns = 24, kFirstRecords = 4096, kFirstVertexRoom = 8192,
+                                 kFirstShapes = 1024;
+    // Text entries with their quads' room, as many as are kept: a HUD in play draws about ninety
+    // texts, and the first texts that show after it take the rest.
+    static constexpr std::size_t kFirstTexts = 128;
     void make_room();
     // The spare memo whose room best fits the shape's vertices.
     ShapeMemo take_spare(const UiShape& s);
@@ -860,7 +869,7 @@ struct UiPainter::Gl {
     // Entries of texts no longer drawn, kept with their quads' memory for the next new text:
     // a label whose words change draws from a new layout, and costs no heap for it.
     std::vector<decltype(texts)::node_type> spare_texts;
-    static constexpr std::size_t kSpareTexts = 64;
+    static constexpr std::size_t kSpareTexts = kFirstTexts;
     static constexpr std::size_t kTextRoom = 64;  // glyphs
     TextQuads& text_entry(const TextLayout* text);
     std::uint64_t draw_count = 0;
@@ -1020,6 +1029,8 @@ std::unique_ptr<UiPainter> UiPainter::create() {
         glEnableVertexAttribArray(6);
         glVertexAttribIPointer(6, 2, GL_INT, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, record)));
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.quad_indices);
+        // Indices for as many quads as the sets' first room holds.
+        if (&b == &g.ring.front()) g.index_quads(Gl::kFirstVertexRoom / 4);
         glBindVertexArray(0);
         glGenBuffers(1, &b.records);
         glGenTextures(1, &b.records_texture);
@@ -1332,9 +1343,10 @@ void UiPainter::Gl::make_room() {
     spare_memos.resize(kFirstMemos + kFirstLongMemos + kFirstLongestMemos);
     for (std::size_t i = 0; i < spare_memos.size(); ++i) {
         ShapeMemo& m = spare_memos[i];
-        m.vertices.reserve(i < kFirstLongestMemos                    ? kLongestMemoVertices
-                           : i < kFirstLongestMemos + kFirstLongMemos ? kLongMemoVertices
-                                                                      : kMemoVertices);
+        m.vertices.reserve(i < kFirstPageMemos                           ? kPageMemoVertices
+                           : i < kFirstLongestMemos                      ? kLongestMemoVertices
+                           : i < kFirstLongestMemos + kFirstLongMemos    ? kLongMemoVertices
+                                                                         : kMemoVertices);
         m.record.reserve(kMemoTexels);
         m.fill_gradients.resize(1);
         m.fill_gradients[0].stops.reserve(kMemoStops);
@@ -1342,6 +1354,25 @@ void UiPainter::Gl::make_room() {
     }
     spare_lists.resize(kFirstLists);
     for (std::vector<ShapeMemo>& list : spare_lists) list.reserve(kListRoom);
+    shape_quads.reserve(kPageMemoVertices / 4);
+    shape_memos.reserve(kFirstShapes);
+    listed_nodes.reserve(kFirstShapes);
+    last_listed.reserve(kFirstShapes);
+    records.reserve(kFirstRecords);
+    runs.reserve(2 * kFirstRuns);
+    runs.resize(kFirstRuns);
+    for (Run& r : runs) r.vertices.reserve(widest_run);
+    for (Buffers& b : ring) {
+        b.vertices.data.reserve(kFirstVertexRoom);
+        b.texels.data.reserve(kFirstRecords);
+    }
+    texts.reserve(2 * kFirstTexts);
+    spare_texts.reserve(kSpareTexts);
+    for (std::size_t i = 0; i < kFirstTexts; ++i) {
+        auto node = texts.extract(texts.try_emplace(nullptr).first);
+        node.mapped().quads.reserve(kTextRoom);
+        spare_texts.push_back(std::move(node));
+    }
 }
 
 UiPainter::Gl::ShapeMemo UiPainter::Gl::take_spare(const UiShape& s) {
@@ -1732,9 +1763,10 @@ void UiPainter::Gl::flush(glm::uvec2 target_size, bool encode_srgb, const UiImag
         glBindVertexArray(b.vao);
         glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
         if (total > b.vertex_room) {
-            b.vertex_room = std::max(total, b.vertex_room * 2);
+            b.vertex_room = std::max({total, b.vertex_room * 2, kFirstVertexRoom});
             glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(b.vertex_room * sizeof(Vertex)), nullptr, GL_STREAM_DRAW);
-            b.vertices.data.reserve(b.vertex_room);
+            // The other sets' copies grow with it: the next batches are as big.
+            for (Buffers& o : ring) o.vertices.data.reserve(b.vertex_room);
             b.vertices.valid = 0;
         }
         // Each run goes straight where it lands in the buffer.
@@ -1747,9 +1779,10 @@ void UiPainter::Gl::flush(glm::uvec2 target_size, bool encode_srgb, const UiImag
         glActiveTexture(GL_TEXTURE0);
         glBindBuffer(GL_TEXTURE_BUFFER, b.records);
         if (records.size() > b.record_room || b.record_room == 0) {
-            b.record_room = std::max<std::size_t>({records.size(), std::min(b.record_room * 2, max_texels), 1});
+            b.record_room = std::max<std::size_t>({records.size(), std::min(b.record_room * 2, max_texels),
+                                                   std::min(kFirstRecords, max_texels)});
             glBufferData(GL_TEXTURE_BUFFER, GLsizeiptr(b.record_room * sizeof(glm::vec4)), nullptr, GL_STREAM_DRAW);
-            b.texels.data.reserve(b.record_room);
+            for (Buffers& o : ring) o.texels.data.reserve(b.record_room);
             b.texels.valid = 0;
         }
         bytes_sent += send_changes(GL_TEXTURE_BUFFER, b.texels, 0, records.data(), records.size());

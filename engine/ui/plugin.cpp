@@ -42,6 +42,20 @@ struct TextEntry {
     std::size_t memos = 0;  // answers given since the text changed; the oldest goes first
     std::optional<float> min_width;
 
+    // No text, as a new entry has, with the room its text and layout had kept: the node that
+    // takes the slot next (slots go again last given back first) lays its words out in it.
+    void reset() {
+        std::string kept_text = std::move(text);
+        TextLayout kept = std::move(placed);
+        *this = TextEntry{};
+        text = std::move(kept_text);
+        text.clear();
+        placed = std::move(kept);
+        placed.glyphs.clear();
+        placed.lines.clear();
+        placed.size = glm::vec2(0.0f);
+        placed.first_baseline = 0.0f;
+    }
     void changed() {
         placed_width.reset();
         memos = 0;
@@ -222,7 +236,7 @@ NodeId add_node(Frame& f, Entity e, TableId table) {
     }
     f.entities[id] = e;
     f.tables[id] = table;
-    f.texts[id] = TextEntry{};
+    f.texts[id].reset();
     f.scrolls[id] = 0;
     f.placing[id] = Placing{};
     f.stack[id] = 0;
@@ -279,7 +293,7 @@ void remove_node(Frame& f, NodeId id) {
     // A new entity in the same index may hold the index's slot already.
     if (NodeId& by = f.by_index[f.entities[id].index]; by == id) by = no_node;
     f.entities[id] = null_entity;
-    f.texts[id] = TextEntry{};
+    f.texts[id].reset();
 }
 
 // Every node in table order, and (after `since`) what changed.
@@ -352,7 +366,7 @@ bool track_text(Frame& f, NodeId id, const Text* text, const TextFont* tf, const
     const std::shared_ptr<const Font>& font = tf && tf->font ? tf->font : default_font;
     if (!text || !font) {
         if (!te.present) return false;
-        te = TextEntry{};
+        te.reset();
         f.tree.set_measure(id, nullptr);
         return true;
     }
@@ -362,8 +376,11 @@ bool track_text(Frame& f, NodeId id, const Text* text, const TextFont* tf, const
     const bool alike = te.present && te.font == font && te.style == style && te.measures_alike(text->text);
     te.own = te.own || te.present;
     te.present = true;
-    // Room for a longer text than this one: the next words of a changing label fit in it.
-    if (te.text.capacity() < text->text.size()) te.text.reserve(text->text.size() + text->text.size() / 2);
+    // Room for a longer text than this one, and for a line of some length at least (taken as the
+    // node comes): the next words of a changing label fit in it.
+    constexpr std::size_t kTextRoom = 64;
+    if (const std::size_t n = text->text.size(); te.text.capacity() < std::max(n, kTextRoom))
+        te.text.reserve(std::max(n + n / 2, kTextRoom));
     te.text = text->text;
     if (alike) {
         te.placed_width.reset();
@@ -771,6 +788,8 @@ void layout_ui(World& w) {
     // Inserts moved entities between tables: the walk after them is what the next pass compares.
     if (f.inserted) walk_nodes(w, f, f.walked, w.change_tick());
     else if (listed) std::swap(f.walked, f.walking);
+    // The next walk lists as many.
+    if (f.walking.capacity() < f.walked.capacity()) f.walking.reserve(f.walked.capacity());
     f.laid_out = true;
     f.target = target;
     f.scale = scale;

@@ -35,15 +35,26 @@ glm::mat3 translated(const glm::mat3& m, glm::vec2 by) {
 // Glyph lists let go by nodes whose text went or who left the UI, kept for the next node that
 // needs one: a text coming back to a bubble or a popup then takes no memory.
 struct SpareLayouts {
-    static constexpr std::size_t kKept = 32, kFirst = 8;
+    // A text node holds two; bubbles over a crowd show a few at a time.
+    static constexpr std::size_t kKept = 64, kFirst = 32, kFree = 16, kLongGlyphs = 96;
     std::vector<std::shared_ptr<TextLayout>> list;
 
-    // A few made with the UI, before play: the first bubbles and popups take those.
+    // Made with the UI, before play, half with room for a bubble's sentence.
     void fill() {
-        if (list.capacity() < kKept) list.reserve(kKept);
+        list.reserve(kKept);
         while (list.size() < kFirst) {
             list.push_back(std::make_shared<TextLayout>());
-            keep_text_room(*list.back(), 0);
+            keep_text_room(*list.back(), list.size() % 2 ? kLongGlyphs : 0);
+        }
+    }
+    // Made again as nodes come, when memory is spent anyway: the HUD's own texts took the first,
+    // and a bubble that came hidden takes its two as it shows.
+    void top_up() {
+        std::size_t free = 0;
+        for (const std::shared_ptr<TextLayout>& l : list) free += l.use_count() == 1;
+        for (; free < kFree && list.size() < kKept; ++free) {
+            list.push_back(std::make_shared<TextLayout>());
+            keep_text_room(*list.back(), kLongGlyphs);
         }
     }
     void give(std::shared_ptr<TextLayout>& layout) {
@@ -52,16 +63,53 @@ struct SpareLayouts {
         if (list.size() < kKept) list.push_back(std::move(layout));
         layout.reset();
     }
-    // One nothing else holds any more (the shapes and the painter let go a frame later), or a new one.
-    std::shared_ptr<TextLayout> take() {
+    // One nothing else holds any more (the shapes and the painter let go a frame later), or a new
+    // one: of those, the one with the least room that holds `glyphs`, else the roomiest.
+    std::shared_ptr<TextLayout> take(std::size_t glyphs) {
+        std::size_t pick = list.size();
         for (std::size_t i = list.size(); i-- > 0;) {
             if (list[i].use_count() != 1) continue;
-            std::shared_ptr<TextLayout> out = std::move(list[i]);
-            list[i] = std::move(list.back());
-            list.pop_back();
-            return out;
+            if (pick == list.size()) {
+                pick = i;
+                continue;
+            }
+            const std::size_t room = list[i]->glyphs.capacity(), best = list[pick]->glyphs.capacity();
+            if (best < glyphs ? room > best : room >= glyphs && room < best) pick = i;
         }
-        return std::make_shared<TextLayout>();
+        if (pick == list.size()) return std::make_shared<TextLayout>();
+        std::shared_ptr<TextLayout> out = std::move(list[pick]);
+        list[pick] = std::move(list.back());
+        list.pop_back();
+        return out;
+    }
+    // Whether a free one holds `glyphs`.
+    bool holds(std::size_t glyphs) const {
+        return std::ranges::any_of(list, [&](const std::shared_ptr<TextLayout>& l) {
+            return l.use_count() == 1 && l->glyphs.capacity() >= glyphs;
+        });
+    }
+};
+
+// The gradients' lists of boxes that went (a card, a popup), kept with their stops' room for
+// the next box with a gradient to show.
+struct SpareGradients {
+    static constexpr std::size_t kKept = 32, kFirst = 16, kStops = 8;
+    std::vector<std::vector<ResolvedGradient>> fills;
+    std::vector<ResolvedGradient> borders;
+
+    // Made with the UI, and again as nodes come (when memory is spent anyway).
+    void fill() {
+        fills.reserve(kKept);
+        borders.reserve(kKept);
+        while (fills.size() < kFirst) fills.emplace_back().emplace_back().stops.reserve(kStops);
+        while (borders.size() < kFirst) borders.emplace_back().stops.reserve(kStops);
+    }
+    void give(UiShape& s) {
+        if (s.fill_gradients.capacity() > 0 && fills.size() < kKept) fills.push_back(std::move(s.fill_gradients));
+        if (s.border_gradient && s.border_gradient->stops.capacity() > 0 && borders.size() < kKept) {
+            borders.push_back(std::move(*s.border_gradient));
+            s.border_gradient.reset();
+        }
     }
 };
 
@@ -69,6 +117,7 @@ struct Ctx {
     float scale;
     glm::vec2 viewport;
     SpareLayouts* layouts;
+    SpareGradients* gradients;
 };
 
 glm::vec4 corner_radii(const BorderRadius* r, glm::vec2 size, const Ctx& c) {
@@ -209,6 +258,7 @@ struct ShapeFrame {
     // Nodes whose visibility comes from an entity outside the UI: asked every call.
     std::vector<Entity> outside;
     SpareLayouts layouts;
+    SpareGradients gradients;
     bool filled = false;
     Tick tick = 0;
     float scale = 0.0f;
@@ -267,17 +317,29 @@ void build_shapes(World& w, const Ctx& ctx, Entity e, NodeShapes& slot, std::spa
             box.border_gradient = std::move(was.border_gradient);
             break;
         }
+    const BackgroundGradient* fill_gradient = w.get<BackgroundGradient>(e);
+    const BorderGradient* border_gradient = w.get<BorderGradient>(e);
+    // A box that first shows with a gradient takes a spare's lists.
+    SpareGradients& spare = *ctx.gradients;
+    if (fill_gradient && box.fill_gradients.capacity() == 0 && !spare.fills.empty()) {
+        box.fill_gradients = std::move(spare.fills.back());
+        spare.fills.pop_back();
+    }
+    if (border_gradient && !border_gradient->gradients.empty() && !box.border_gradient && !spare.borders.empty()) {
+        box.border_gradient = std::move(spare.borders.back());
+        spare.borders.pop_back();
+    }
     std::size_t fills = 0;
     const auto next_fill = [&]() -> ResolvedGradient& {
         if (fills == box.fill_gradients.size()) box.fill_gradients.emplace_back();
         return box.fill_gradients[fills++];
     };
-    if (const BackgroundGradient* g = w.get<BackgroundGradient>(e)) {
+    if (const BackgroundGradient* g = fill_gradient) {
         for (const LinearGradient& lg : g->gradients) resolve_gradient(next_fill(), lg, l.size, ctx.scale, ctx.viewport);
         for (const RadialGradient& rg : g->radial) resolve_gradient(next_fill(), rg, l.size, ctx.scale, ctx.viewport);
     }
     box.fill_gradients.resize(fills);
-    if (const BorderGradient* g = w.get<BorderGradient>(e); g && !g->gradients.empty()) {
+    if (const BorderGradient* g = border_gradient; g && !g->gradients.empty()) {
         if (!box.border_gradient) box.border_gradient.emplace();
         resolve_gradient(*box.border_gradient, g->gradients.front(), l.size, ctx.scale, ctx.viewport);
     } else {
@@ -344,19 +406,23 @@ void build_shapes(World& w, const Ctx& ctx, Entity e, NodeShapes& slot, std::spa
     if (const ComputedText* ct = w.get<ComputedText>(e)) {
         // The shapes keep their own copy of the glyphs: the component moves when its table does.
         if (!slot.text || !(*slot.text == ct->layout)) {
+            const std::size_t glyphs = ct->layout.glyphs.size();
             std::swap(slot.text, slot.spare_text);
-            if (!slot.text || slot.text.use_count() != 1) {
+            // One too small for the text grown (a bubble's words coming in) is traded for a spare
+            // that holds it, when one does.
+            if (!slot.text || slot.text.use_count() != 1 ||
+                (slot.text->glyphs.capacity() < glyphs && ctx.layouts->holds(glyphs))) {
                 ctx.layouts->give(slot.text);
-                slot.text = ctx.layouts->take();
+                slot.text = ctx.layouts->take(glyphs);
             }
-            keep_text_room(*slot.text, ct->layout.glyphs.size());
+            keep_text_room(*slot.text, glyphs);
             if (const std::size_t lines = ct->layout.lines.size(); slot.text->lines.capacity() < lines)
                 slot.text->lines.reserve(lines + lines / 2);
             *slot.text = ct->layout;
             // The spare the first change trades for is made with the first copy, when the node
             // comes and memory is spent anyway.
             if (!slot.spare_text) {
-                slot.spare_text = ctx.layouts->take();
+                slot.spare_text = ctx.layouts->take(glyphs);
                 keep_text_room(*slot.spare_text, ct->layout.glyphs.size());
             }
         }
@@ -416,14 +482,20 @@ bool seen_from_outside(const World& w, Entity e) {
 const std::vector<UiShape>& collect_shapes(World& w) {
     ShapeFrame& f = w.init_resource<ShapeFrame>();
     const Ctx ctx{ui_pixel_scale(w), w.resource<UiTarget>() ? w.resource<UiTarget>()->size : UiTarget{}.size,
-                  &f.layouts};
+                  &f.layouts, &f.gradients};
     const auto forget = [&f](NodeShapes& slot) {
         f.layouts.give(slot.text);
         f.layouts.give(slot.spare_text);
+        // Its shapes, still listed as the last call left them, leave the list below.
+        if (slot.drawn && slot.first + slot.listed <= f.list.size())
+            for (std::size_t i = slot.first; i < slot.first + slot.listed; ++i) f.gradients.give(f.list[i]);
         slot = NodeShapes{};
     };
     const bool everything = !f.filled || ctx.scale != f.scale || ctx.viewport != f.viewport;
-    if (!f.filled) f.layouts.fill();
+    if (!f.filled) {
+        f.layouts.fill();
+        f.gradients.fill();
+    }
     bool reorder = everything;
 
     // Nodes that came, went or gained or lost a component, and what changed.
@@ -441,6 +513,7 @@ const std::vector<UiShape>& collect_shapes(World& w) {
     bool recheck_shown = everything;
     if (listed && f.walking != f.walked) {
         reorder = true;
+        bool came = false;
         for (const ShapeFrame::Walked& n : f.walking) {
             if (n.e.index >= f.nodes.size()) f.nodes.resize(std::size_t(n.e.index) + 1);
             NodeShapes& slot = f.nodes[n.e.index];
@@ -451,6 +524,7 @@ const std::vector<UiShape>& collect_shapes(World& w) {
                 slot.born = f.calls;
                 slot.own_visibility = w.get<InheritedVisibility>(n.e) != nullptr;
                 f.add(n.e.index, Rebuild);
+                came = true;
             } else if (slot.table != n.table) {
                 slot.table = n.table;
                 f.add(n.e.index, Rebuild);
@@ -463,6 +537,12 @@ const std::vector<UiShape>& collect_shapes(World& w) {
         for (const ShapeFrame::Walked& n : f.walked)
             if (NodeShapes& slot = f.nodes[n.e.index]; slot.e == n.e && slot.seen != f.calls) forget(slot);
         std::swap(f.walked, f.walking);
+        // The next walk lists as many.
+        if (f.walking.capacity() < f.walked.capacity()) f.walking.reserve(f.walked.capacity());
+        if (came) {
+            f.layouts.top_up();
+            f.gradients.fill();
+        }
     }
     if (everything) {
         for (const ShapeFrame::Walked& n : f.walked) f.add(n.e.index, Rebuild);
@@ -648,6 +728,10 @@ const std::vector<UiShape>& collect_shapes(World& w) {
     }
     for (std::uint32_t index : f.to_do) f.nodes[index].work = 0;
     f.to_do.clear();
+    // The shifts keep the room their shapes' lists have, which the HUD's first frames grew.
+    for (auto [shapes, shifts] : {std::pair{&f.list, &f.shifts}, std::pair{&f.next, &f.next_shifts},
+                                  std::pair{&f.built, &f.built_shifts}})
+        if (shifts->capacity() < shapes->capacity()) shifts->reserve(shapes->capacity());
     f.filled = true;
     f.scale = ctx.scale;
     f.viewport = ctx.viewport;

@@ -56,6 +56,10 @@ Expected<std::shared_ptr<Font>> Font::from_bytes(std::vector<std::uint8_t> bytes
     if (!FT_IS_SCALABLE(font->face_->face)) return make_error("the font has no outlines to scale");
     FT_Select_Charmap(font->face_->face, FT_ENCODING_UNICODE);
     font->id_ = next_font_id++;
+    // The Latin letters' advances are learnt as the font is read: a town's accented name met in
+    // play then takes no memory.
+    font->advance_units_.reserve(1024);
+    for (char32_t cp = 0x20; cp < 0x180; ++cp) (void)font->advance(cp, 1.0f);
     return font;
 }
 
