@@ -2,6 +2,7 @@
 // For the UI passes: one walk over the tables of UI nodes a frame, listing every node and
 // which of a few of its components changed. A query per component type pays each of the many
 // small tables a HUD makes once per type; this pays it once.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,13 @@ public:
         const std::array<TypeId, watched> types{type_id<Watched>()...};
         const Tick now = w.change_tick();
         const std::vector<TableId>& matched = state_.matched();
+        // Room for every UI table a game makes, taken with the first scan: a mix of node
+        // components first met in play asks for no memory.
+        if (cols_.capacity() < matched.size() || cols_.capacity() == 0) {
+            const std::size_t room = std::max<std::size_t>(2 * matched.size(), 512);
+            cols_.reserve(room);
+            reshapes_.reserve(room);
+        }
         for (std::size_t m = 0; m < matched.size(); ++m) {
             Table& t = *tables[matched[m]];
             if (m == cols_.size()) {
