@@ -124,6 +124,8 @@ glm::vec2 coin_origin(std::optional<glm::vec3> place, glm::vec2 window, float sc
 // so a stream of coins costs no nodes, texts or table moves frame after frame.
 struct RestingCoins {
     std::vector<eng::Entity> coins;
+    // Room for a big payout's coins from the start.
+    RestingCoins() { coins.reserve(128); }
 };
 using RestingNodes = eng::Query<eng::Mut<ui::Node>, ui::UiTransform&, eng::Without<Coin>>;
 

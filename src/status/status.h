@@ -98,6 +98,9 @@ struct Status {
     float fan_check_timer = 0.0f;
     std::uint8_t pending_deed = kNoDeed;
     std::uint8_t wanted_stars = 0;
+
+    // Room for the eight deeds kept and the one coming in.
+    Status() { deeds.reserve(9); }
 };
 
 // The deed rule: fame and standing move by the kind's amounts times `n`, slowing near their

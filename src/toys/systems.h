@@ -46,6 +46,12 @@ struct Strikes {
     // Toys this run has already broken: a later strike on one finds it gone.
     std::vector<eng::Entity> broken;
     std::optional<std::pair<eng::Handle<eng::Mesh>, eng::Handle<eng::StandardMaterial>>> snowball;
+
+    // Room for a pile-up's strikes from the start: the first crash into a toy asks for no memory.
+    Strikes() {
+        entries.reserve(32);
+        broken.reserve(8);
+    }
 };
 
 using StruckToys = eng::Query<eng::Entity, const Toy&, const eng::GlobalTransform&, Barrel*, Piano*, Pinata*,
