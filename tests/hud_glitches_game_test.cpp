@@ -141,9 +141,13 @@ TEST_F(HudGameGl, RFlopsThePlayerAndTheFirstKnownIssuePopsInOverTheBars) {
     EXPECT_EQ(card_line(w, 0), "KNOWN ISSUE #001 DISCOVERED        1/11");
 
     w.resource_mut<glitches::Glitches>()->glitch_flash = 0.0f;
-    game.seconds(2.5f);
+    // The card plays out on the real clock, which runs ahead of the game's on a busy machine (up
+    // to 0.05 s a frame): played on until its own clock passes 2.5 s, it is pictured at rest and
+    // well before it fades, however fast the frames come.
+    for (int i = 0; i < 60 * 30 && w.resource<glitches::Glitches>()->issue_card_time <= 2.5f; ++i) game.frames(1);
     const float t = w.resource<glitches::Glitches>()->issue_card_time;
     EXPECT_GT(t, 2.5f);
+    EXPECT_LT(t, 2.6f);
     const std::optional<eng::Screenshot> rest = game.shot("glitch_card_rest");
     ASSERT_TRUE(rest);
     const std::optional<ui::Rect> resting = card_rect(w);
