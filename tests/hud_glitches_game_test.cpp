@@ -142,23 +142,37 @@ TEST_F(HudGameGl, RFlopsThePlayerAndTheFirstKnownIssuePopsInOverTheBars) {
 
     w.resource_mut<glitches::Glitches>()->glitch_flash = 0.0f;
     // The card plays out on the real clock, which runs ahead of the game's on a busy machine (up
-    // to 0.05 s a frame): played on until its own clock passes 2.5 s, it is pictured at rest and
-    // well before it fades, however fast the frames come.
-    for (int i = 0; i < 60 * 30 && w.resource<glitches::Glitches>()->issue_card_time <= 2.5f; ++i) game.frames(1);
+    // to 0.05 s a frame): held at 2.55 s of its own, it is pictured at rest and well before it
+    // fades, however slow the frames come.
+    game.each_frame = [&] {
+        notices.take(w);
+        glitches::Glitches& g = *w.resource_mut<glitches::Glitches>();
+        g.issue_card_time = std::min(g.issue_card_time, 2.55f);
+    };
+    game.seconds(2.5f);
     const float t = w.resource<glitches::Glitches>()->issue_card_time;
     EXPECT_GT(t, 2.5f);
-    EXPECT_LT(t, 2.6f);
     const std::optional<eng::Screenshot> rest = game.shot("glitch_card_rest");
     ASSERT_TRUE(rest);
     const std::optional<ui::Rect> resting = card_rect(w);
     ASSERT_TRUE(resting) << "the card still shows at 3 s";
     EXPECT_NEAR(resting->max.x - resting->min.x, 620.0f, 40.0f);
-    EXPECT_GT(count_in(*rest, *resting, magenta), 2000) << "the card at rest";
+    const int at_rest = count_in(*rest, *resting, magenta);
     EXPECT_EQ(bars_shown(w), 0u);
     EXPECT_EQ(card_line(w, 1), "VOLUNTARY RAGDOLL");
     EXPECT_EQ(card_line(w, 3), "STATUS: WORKING AS INTENDED        +$250");
     EXPECT_TRUE(heard(notices, "Found a bug? No you didn't. It's a feature. (Pause menu > Known Issues)"));
     EXPECT_EQ(w.resource<economy::Stats>()->money - money, 150) << "a known issue pays $150";
+
+    // The card is glass: what stands behind it (blossom, a pink car) passes for magenta too, and
+    // differs from run to run. The card's own share is what goes with it.
+    w.resource_mut<glitches::Glitches>()->issue_queue.clear();
+    game.frames(2);
+    const std::optional<eng::Screenshot> behind = game.shot("glitch_card_gone");
+    ASSERT_TRUE(behind);
+    const int without = count_in(*behind, *resting, magenta);
+    EXPECT_GT(at_rest - without, 1000) << "the card at rest: " << at_rest << " magenta pixels, " << without
+                                       << " once it has gone";
 }
 
 TEST_F(HudGameGl, AWheelHotfixLetsThreeWheelsWithEyesLooseThatKnockThePlayerOver) {

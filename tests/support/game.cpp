@@ -108,6 +108,9 @@ void quiet_progress(eng::World& world) {
         stats->records = records::kMarker | ((1u << records::kRecordCount) - 1u);
         glitches::features_seen(*stats) |= glitches::kAllFeatures;  // no card, no reward
     }
+    // No payout bonus left running by an earlier scene sharing the game: a crate's double money
+    // or a chaos streak's would double what a test counts, and the notices it reads.
+    if (economy::Buffs* buffs = world.resource_mut<economy::Buffs>()) *buffs = economy::Buffs{};
 }
 
 void hold_back_surprises(eng::World& world) {
