@@ -296,9 +296,6 @@ bool mover_near(const std::vector<eng::MovingBody>& movers, eng::Entity self, gl
 // just off the ground, would meet, but of what nothing pushes (the ground, a kerb, a slope) only
 // what reaches above a kerb's height.
 bool room_for_body(const eng::PhysicsWorld& physics, StrideScratch& s, glm::vec3 centre) {
-    // Room for what it meets, taken once: a walker given its body back in play asks for no memory.
-    constexpr std::size_t kOverlapRoom = 16;
-    if (s.overlaps.capacity() < kOverlapRoom) s.overlaps.reserve(kOverlapRoom);
     const glm::quat upright(1.0f, 0.0f, 0.0f, 0.0f);
     physics.overlap_capsule(kRadius, kSegment, centre + glm::vec3(0.0f, kGroundClear, 0.0f), upright, s.everything,
                             s.overlaps);
