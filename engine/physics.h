@@ -305,6 +305,8 @@ class QueryRegion {
 public:
     glm::vec3 lo() const { return lo_; }
     glm::vec3 hi() const { return hi_; }
+    // Room for `candidates` taken now, before play, instead of at its first gathering.
+    void make_room(std::size_t candidates) { candidates_.reserve(candidates); }
 
 private:
     friend class PhysicsWorld;

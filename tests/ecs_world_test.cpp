@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -481,6 +482,65 @@ TEST(EcsWorld, TablesMadeInPlayAndRowsMovingInAskTheHeapForNothing) {
         }
     }
     EXPECT_EQ((w.query<const Label&, const PooledCounts&>().count()), std::size_t(kCrowd / 2));
+}
+
+namespace {
+template <std::size_t N>
+struct Mix {
+    int n = int(N);
+};
+template <std::size_t... I>
+void spawn_mixes(eng::World& w, std::vector<eng::Entity>& out, std::index_sequence<I...>) {
+    (out.push_back(w.spawn(Mix<I>{})), ...);
+}
+template <std::size_t... I>
+void place_mixes(eng::World& w, const std::vector<eng::Entity>& es, std::index_sequence<I...>, std::size_t from,
+                 std::size_t to, const std::function<void()>& after_each) {
+    ((I >= from && I < to ? (w.insert(es[I], Pos{float(I), 0}), after_each()) : void()), ...);
+}
+}  // namespace
+
+// Walkers, cars and crates meet new mixes in play: a query over positions keeps matching each
+// table made for one, past the first room of its lists, from two threads at once as systems
+// side by side do, and asks the heap for nothing.
+TEST(EcsWorld, QueriesMeetingTablesMadeInPlayGrowTheirListsWithoutTheHeap) {
+    constexpr std::size_t kMixes = 150;
+    eng::World w;
+    std::vector<eng::Entity> mixes;
+    mixes.reserve(kMixes);
+    spawn_mixes(w, mixes, std::make_index_sequence<kMixes>{});
+    w.spawn(Pos{}, Vel{});
+    auto plain = w.query<const Pos&>();
+    auto moving = w.query<const Pos&, const Vel*>();
+    EXPECT_EQ(plain.count(), 1u);
+    EXPECT_EQ(moving.count(), 1u);
+
+    std::size_t placed = 1;
+    std::uint64_t asked = 0;
+    const auto check = [&] {
+        ++placed;
+        std::size_t a = 0, b = 0;
+        std::uint64_t asked_there = 0;
+        // The counts are each thread's own: the thread's start is not the queries'.
+        std::thread other([&] {
+            const std::uint64_t before = test::heap_allocations();
+            b = w.query<const Pos&, const Vel*>().count();
+            asked_there = test::heap_allocations() - before;
+        });
+        const std::uint64_t before = test::heap_allocations();
+        a = w.query<const Pos&>().count();
+        asked += test::heap_allocations() - before;
+        other.join();
+        asked += asked_there;
+        EXPECT_EQ(a, placed);
+        EXPECT_EQ(b, placed);
+    };
+    place_mixes(w, mixes, std::make_index_sequence<kMixes>{}, 0, kMixes, check);
+    EXPECT_EQ(placed, kMixes + 1);
+    EXPECT_EQ(asked, 0u);
+    float sum = 0.0f;
+    w.query<const Pos&>().each([&](const Pos& p) { sum += p.x; });
+    EXPECT_EQ(sum, float(kMixes * (kMixes - 1) / 2));
 }
 
 // A freed block is the next handed out of its size; past the pool's mapping, or for an alignment

@@ -2471,4 +2471,32 @@ TEST(Physics, FixedEpochCountsEveryChangeOfTheStaticBodiesAndNoMotion) {
     }
 }
 
+// A town's props stowed and a crowd's bodies taken back in their slots: a slot that held a
+// static body and now takes a moving one finds its pair list's room kept ready, and the
+// bodies fall and land as bodies given fresh slots do.
+TEST(Physics, MovingBodiesInSlotsStaticOnesHeldAskForNoMemory) {
+    PhysicsWorld w;
+    ground(w);
+    const Collider box = Collider::cuboid(1, 1, 1);
+    constexpr std::uint32_t kProps = 12;
+    // The box's shape made once, by a body of its own, as a game's first of a kind.
+    w.remove_body(w.add_body(E(500), body(RigidBody::Dynamic, box, {0, 30, 0})));
+    std::vector<eng::BodyId> props;
+    for (std::uint32_t i = 0; i < kProps; ++i)
+        props.push_back(w.add_body(E(i), body(RigidBody::Static, box, {1.5f * float(i), 0.5f, 8})));
+    for (const eng::BodyId id : props) w.remove_body(id);
+    std::vector<eng::BodyId> movers;
+    movers.reserve(kProps);
+    std::vector<BodyDesc> crowd;
+    for (std::uint32_t i = 0; i < kProps; ++i) crowd.push_back(body(RigidBody::Dynamic, box, {1.5f * float(i), 4.0f, -8}));
+    const std::uint64_t before = test::heap_allocations();
+    for (std::uint32_t i = 0; i < kProps; ++i) movers.push_back(w.add_body(E(100 + i), crowd[i]));
+    EXPECT_EQ(test::heap_allocations() - before, 0u);
+    run(w, 120);
+    for (const eng::BodyId id : movers) {
+        EXPECT_TRUE(w.contains(id));
+        EXPECT_NEAR(w.position(id).y, 0.5f, 0.05f) << "resting on the ground";
+    }
+}
+
 }  // namespace

@@ -644,6 +644,54 @@ TEST_F(UiPaintGl, LabelsThatFirstShowTakeTextEntriesThePainterMadeUpFront) {
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// The notice log: its string was given room for six long lines when it was made, and the lines
+// come one by one in play. Laying them out, listing their shapes and drawing them take no memory,
+// and the picture is a fresh painter's.
+TEST_F(UiPaintGl, ATextGivenRoomGrowsLineByLineIntoItAndIsDrawnWithoutHeapAllocations) {
+    test::HeadlessApp app;
+    add_ui(app);
+    eng::World& world = app.world();
+    std::string room;
+    room.reserve(600);
+    Node box = absolute(4, 4, 190, 140);
+    const eng::Entity log = world.spawn(box, Text{std::move(room)}, TextFont{.size = 6.0f});
+    std::vector<std::string> lines;
+    for (int i = 0; i < 6; ++i)
+        lines.push_back("Notice " + std::to_string(i) + ": the truck is yours now, probably. Mind the fountain " +
+                        std::string(std::size_t(10 + 4 * i), 'x'));
+    std::string all;
+    for (const std::string& l : lines) all += l + "\n";
+    (void)layout_text(*world.resource<UiFonts>()->default_font, all, {});  // the font learns the letters
+    GlyphAtlas atlas;
+    auto painter = UiPainter::create();
+    ASSERT_TRUE(painter);
+    // The game's first notices, before play settles.
+    for (const char* first : {"Welcome.", "Welcome!", "Welcome."}) {
+        world.get_mut<Text>(log)->text.assign(first);
+        app.update();
+        painter->draw(collect_shapes(world), atlas, {w, h}, true);
+    }
+    std::vector<std::string> shown{"Welcome."};
+    for (const std::string& l : lines) shown.push_back(shown.back() + "\n" + l);
+    std::uint64_t asked = 0;
+    for (std::size_t i = 1; i < shown.size(); ++i) {
+        world.get_mut<Text>(log)->text.assign(shown[i]);  // into its room, as the log writes it
+        const std::uint64_t before = test::heap_allocations();
+        app.update();
+        painter->draw(collect_shapes(world), atlas, {w, h}, true);
+        asked += test::heap_allocations() - before;
+    }
+    EXPECT_GT(shown.back().size(), 400u);
+    EXPECT_EQ(asked, 0u);
+    const std::vector<UiShape> shapes = collect_shapes(world);
+    std::size_t glyphs = 0;
+    for (const UiShape& s : shapes)
+        if (s.kind == UiShape::Kind::Text && s.text) glyphs = std::max(glyphs, s.text->glyphs.size());
+    EXPECT_GT(glyphs, 300u);
+    EXPECT_TRUE(draws_as_fresh(*painter, shapes, atlas));
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 // A software GL holds a couple of MiB for each program, and a session meets ever other mixes of
 // modes: a mix not drawn for a while lets go of its program, and one made again draws the same.
 TEST_F(UiPaintGl, AMixOfModesNotDrawnForAWhileLetsGoOfItsProgramAndComesBackTheSame) {

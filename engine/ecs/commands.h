@@ -122,6 +122,10 @@ class Commands {
 public:
     Commands(World& w, CommandQueue& q) : world_(&w), queue_(&q) {}
 
+    // Room for `bytes` of commands, for a system that now and then queues a burst: taken on its
+    // first run, it is there when the burst comes in play.
+    void reserve(std::size_t bytes) { queue_->reserve(bytes); }
+
     // The id is reserved at once (so later commands can name it); the entity and its
     // components arrive together when the commands are applied.
     template <typename... C>

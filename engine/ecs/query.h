@@ -290,7 +290,7 @@ public:
         }
     }
 
-    const std::vector<TableId>& matched() const { return matched_; }
+    const SharedList<TableId>& matched() const { return matched_; }
     const std::array<int, N>& columns(std::size_t m) const { return cols_[m]; }
     std::int32_t slot_of(TableId t) const { return t < table_slot_.size() ? table_slot_[t] : -1; }
     const std::array<TypeId, N>& types() const { return types_; }
@@ -309,9 +309,11 @@ private:
 
     std::array<TypeId, N> types_;
     std::size_t seen_ = 0;
-    std::vector<TableId> matched_;
-    std::vector<std::array<int, N>> cols_;
-    std::vector<std::int32_t> table_slot_;
+    // From the shared pool: a list that outgrows its room as a table appears in play, inside a
+    // system running beside others, asks the heap for nothing.
+    SharedList<TableId> matched_;
+    SharedList<std::array<int, N>> cols_;
+    SharedList<std::int32_t> table_slot_;
 };
 
 template <typename... Ps>

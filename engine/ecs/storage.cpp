@@ -184,6 +184,33 @@ void BlockPool::give(void* p, std::size_t bytes, std::size_t align) {
 
 namespace {
 
+struct SharedPool {
+    std::mutex lock;
+    BlockPool pool{std::size_t(256) << 20};
+};
+
+SharedPool& shared_pool() {
+    // Never destroyed: lists held by statics may be let go after every destructor here has run.
+    static SharedPool* const pool = new SharedPool;
+    return *pool;
+}
+
+}  // namespace
+
+void* take_shared_block(std::size_t bytes, std::size_t align) {
+    SharedPool& s = shared_pool();
+    std::lock_guard hold(s.lock);
+    return s.pool.take(bytes, align);
+}
+
+void give_shared_block(void* p, std::size_t bytes, std::size_t align) noexcept {
+    SharedPool& s = shared_pool();
+    std::lock_guard hold(s.lock);
+    s.pool.give(p, bytes, align);
+}
+
+namespace {
+
 void* take_block(BlockPool* pool, std::size_t bytes, std::size_t align) {
     return pool ? pool->take(bytes, align) : ::operator new(bytes, std::align_val_t(align));
 }

@@ -86,6 +86,29 @@ struct PoolAllocator {
 template <typename T>
 using PoolList = std::vector<T, PoolAllocator<T>>;
 
+// Blocks for the lists that grow while systems run side by side (a query's matches, as a new
+// table appears in play): one pool for the process, behind a lock, and it lives as long as
+// the process, so a list may outlive the world it was made for.
+void* take_shared_block(std::size_t bytes, std::size_t align);
+void give_shared_block(void* p, std::size_t bytes, std::size_t align) noexcept;
+
+template <typename T>
+struct SharedPoolAllocator {
+    using value_type = T;
+    SharedPoolAllocator() noexcept = default;
+    template <typename U>
+    SharedPoolAllocator(const SharedPoolAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(take_shared_block(n * sizeof(T), alignof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { give_shared_block(p, n * sizeof(T), alignof(T)); }
+    template <typename U>
+    bool operator==(const SharedPoolAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+template <typename T>
+using SharedList = std::vector<T, SharedPoolAllocator<T>>;
+
 // A growable array of trivially copyable values on that storage.
 template <typename T>
 class PodVector {

@@ -40,6 +40,9 @@ PhysicsWorld::Impl::Impl() {
     constexpr std::size_t kStirredRoom = 1024;
     stirred_now.reserve(kStirredRoom);
     stirred_before.reserve(kStirredRoom);
+    changed_movers.reserve(kStirredRoom);
+    spare_pairs.reserve(kSparePairListsKept);
+    for (std::size_t i = 0; i < kSparePairLists; ++i) spare_pairs.emplace_back().reserve(kPairRoom);
     install_callbacks();
     box_field.install(config, dispatcher);
     // Bullet tidies a hundredth of the resting set's tree every substep after any body comes to
@@ -81,7 +84,13 @@ void PhysicsWorld::Impl::enter_world(Body& b) {
     touch_mover(b);
     if (b.in_world || b.disabled) return;
     // Room for the pairs a moving body meets as it goes, taken as it comes and not in play.
-    if (b.kind != RigidBody::Static && b.pairs.capacity() < kPairRoom) b.pairs.reserve(kPairRoom);
+    if (b.kind != RigidBody::Static && b.pairs.capacity() < kPairRoom) {
+        if (!spare_pairs.empty()) {
+            b.pairs = std::move(spare_pairs.back());
+            spare_pairs.pop_back();
+        }
+        b.pairs.reserve(kPairRoom);
+    }
     world.addRigidBody(b.rb.get(), static_cast<int>(b.layers.memberships), static_cast<int>(b.layers.filters));
     b.in_world = true;
     fixed_changed(b);
@@ -304,6 +313,8 @@ BodyId PhysicsWorld::add_body(Entity owner, const BodyDesc& d) {
         forces.clear();
         joints.clear();
         pairs.clear();
+        if (d.kind == RigidBody::Static && pairs.capacity() >= kPairRoom && w.spare_pairs.size() < w.kSparePairListsKept)
+            w.spare_pairs.push_back(std::move(pairs));
         physics_detail::clear_keeping_room(shape);
         b.part_owners = std::move(owners);
         b.point_forces = std::move(forces);

@@ -614,6 +614,10 @@ struct PhysicsWorld::Impl {
 
     std::vector<std::unique_ptr<Body>> bodies;
     std::vector<std::uint32_t> free_bodies;
+    // Pair lists with their room, for slots that held static bodies and now take moving ones;
+    // a slot given to a static body hands its list back.
+    static constexpr std::size_t kSparePairLists = 64, kSparePairListsKept = 256;
+    std::vector<std::vector<std::uint32_t>> spare_pairs;
     // Cache: the bodies that are not static, in slot order (what a step touches body by body),
     // and `world.moving`, those of them in the world; valid while not `movers_stale`, which
     // every body entering or leaving the world (added, removed, rebuilt, disabled) sets.

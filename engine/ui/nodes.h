@@ -73,6 +73,8 @@ struct UiGlobalTransform {
     }
 };
 
+// The string's room is the room its layouts are given when the node comes: a text that grows
+// in play to a known length (a list of notices) reserves that length once, and grows into it.
 struct Text {
     std::string text;
 };

@@ -1118,6 +1118,13 @@ UiPainter::Gl::TextQuads* UiPainter::Gl::kept_text(const UiShape& s, const Glyph
     return &t;
 }
 
+namespace {
+// The glyphs a text given room for a long list may grow to; 0 for any other text.
+std::size_t roomy_glyphs(const TextLayout& text) {
+    return text.glyphs.capacity() >= kRoomyGlyphs ? text.glyphs.capacity() : 0;
+}
+}  // namespace
+
 UiPainter::Gl::TextQuads* UiPainter::Gl::text_quads(const UiShape& s, GlyphAtlas& glyphs) {
     if (TextQuads* kept = kept_text(s, glyphs)) return kept;
     if (!s.text_owner || s.text_owner.get() != s.text) return nullptr;
@@ -1132,8 +1139,18 @@ UiPainter::Gl::TextQuads* UiPainter::Gl::text_quads(const UiShape& s, GlyphAtlas
     t.quads.clear();
     // Room for a line of some length at once, twice a long one's: the entry goes on to hold other
     // texts, and the next long notice or hint would otherwise grow it again.
-    if (t.quads.capacity() < s.text->glyphs.size())
-        t.quads.reserve(std::max<std::size_t>(2 * s.text->glyphs.size(), kTextRoom));
+    // A roomy text (a list of notices) gets its whole room the first time.
+    const std::size_t roomy = roomy_glyphs(*s.text);
+    if (t.quads.capacity() < std::max(s.text->glyphs.size(), roomy)) {
+        t.quads.reserve(std::max<std::size_t>({2 * s.text->glyphs.size(), roomy, kTextRoom}));
+        // Its shapes draw it from two lists in turn as it changes: the other's entry is a spare
+        // given the same room now, while memory is spent anyway.
+        if (roomy > 0 && !spare_texts.empty()) {
+            auto roomiest = std::ranges::max_element(
+                spare_texts, {}, [](const auto& n) { return n.mapped().quads.capacity(); });
+            if (roomiest->mapped().quads.capacity() < roomy) roomiest->mapped().quads.reserve(roomy);
+        }
+    }
     const glm::vec2 size(t.atlas_size);
     for (const PlacedGlyph& pg : s.text->glyphs) {
         const AtlasGlyph* ag = glyphs.glyph(*s.font, pg.cp, s.text_style);
@@ -1148,9 +1165,9 @@ UiPainter::Gl::TextQuads* UiPainter::Gl::text_quads(const UiShape& s, GlyphAtlas
 UiPainter::Gl::TextQuads& UiPainter::Gl::text_entry(const TextLayout* text) {
     if (const auto it = texts.find(text); it != texts.end()) return it->second;
     if (spare_texts.empty()) return texts[text];
-    // The spare with the least room that holds the text's glyphs, else the roomiest: a long
-    // line (a hint, a notice) takes the room the last long one left.
-    const std::size_t glyphs = text->glyphs.size();
+    // The spare with the least room that holds the text's glyphs (a roomy text's whole room),
+    // else the roomiest: a long line (a hint, a notice) takes the room the last long one left.
+    const std::size_t glyphs = std::max(text->glyphs.size(), roomy_glyphs(*text));
     std::size_t pick = 0;
     for (std::size_t i = 1; i < spare_texts.size(); ++i) {
         const std::size_t room = spare_texts[i].mapped().quads.capacity(), best = spare_texts[pick].mapped().quads.capacity();

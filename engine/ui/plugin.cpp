@@ -33,6 +33,7 @@ struct TextEntry {
     bool own = false;                   // laid out in its own lists
     TextScratch* scratch = nullptr;     // the pass's, for working
     TextLayout placed;                  // the box's, traded with the ComputedText's when it changes
+    std::size_t room = 0;               // bytes: the room the node's own string has
     // Layout asks the same question several times a pass; only the wrap width matters.
     struct Memo {
         std::optional<float> wrap_at;
@@ -376,11 +377,12 @@ bool track_text(Frame& f, NodeId id, const Text* text, const TextFont* tf, const
     const bool alike = te.present && te.font == font && te.style == style && te.measures_alike(text->text);
     te.own = te.own || te.present;
     te.present = true;
-    // Room for a longer text than this one, and for a line of some length at least (taken as the
+    // Room for a longer text than this one, and for a bubble's sentence at least (taken as the
     // node comes): the next words of a changing label fit in it.
-    constexpr std::size_t kTextRoom = 64;
+    constexpr std::size_t kTextRoom = 128;
+    te.room = text->text.capacity() >= kRoomyText ? text->text.capacity() : 0;
     if (const std::size_t n = text->text.size(); te.text.capacity() < std::max(n, kTextRoom))
-        te.text.reserve(std::max(n + n / 2, kTextRoom));
+        te.text.reserve(std::max({n + n / 2, kTextRoom, te.room}));
     te.text = text->text;
     if (alike) {
         te.placed_width.reset();
@@ -526,7 +528,7 @@ void write_node(World& w, Frame& f, NodeId id, float scale) {
         // the text and the transform are filled in below, the text into the room a changing
         // text is laid out in (its layout and the node's trade places as it changes).
         ComputedText text;
-        keep_text_room(text.layout, f.texts[id].text.size());
+        keep_text_room(text.layout, std::max(f.texts[id].text.size(), f.texts[id].room));
         w.insert(e, cn, UiGlobalTransform{}, std::move(text));
         f.inserted = true;
     } else {
@@ -551,16 +553,17 @@ bool place_text(World& w, Frame& f, NodeId id) {
     const ComputedText* c = w.get<ComputedText>(e);
     if (c && te.placed_width == content_w) return false;
     if (te.own) {
+        keep_text_room(te.placed, te.room);
         f.text_scratch->layouter.layout(te.placed, *te.font, te.text, te.style, content_w, content_w);
     } else {
-        keep_text_room(te.placed, te.text.size());
+        keep_text_room(te.placed, std::max(te.text.size(), te.room));
         te.placed = f.text_cache->layout(*te.font, te.text, te.style, content_w, content_w);
     }
     te.placed_width = content_w;
     if (!c) {
         // With the room a changing text is laid out in: the two layouts trade places as it changes.
         ComputedText fresh{te.font, te.style, {}};
-        keep_text_room(fresh.layout, te.text.size());
+        keep_text_room(fresh.layout, std::max(te.text.size(), te.room));
         fresh.layout = te.placed;
         w.insert(e, std::move(fresh));
         f.inserted = true;

@@ -28,7 +28,7 @@ public:
         const auto& tables = w.tables();
         const std::array<TypeId, watched> types{type_id<Watched>()...};
         const Tick now = w.change_tick();
-        const std::vector<TableId>& matched = state_.matched();
+        const auto& matched = state_.matched();
         // Room for every UI table a game makes, taken with the first scan: a mix of node
         // components first met in play asks for no memory.
         if (cols_.capacity() < matched.size() || cols_.capacity() == 0) {
@@ -59,7 +59,7 @@ public:
     bool scan_if_reshaped(World& w, Tick since, Row&& row, Hit&& hit) {
         state_.update(w);
         const auto& tables = w.tables();
-        const std::vector<TableId>& matched = state_.matched();
+        const auto& matched = state_.matched();
         bool same = reshapes_.size() == matched.size();
         for (std::size_t m = 0; same && m < matched.size(); ++m) same = tables[matched[m]]->reshapes == reshapes_[m];
         if (!same) {

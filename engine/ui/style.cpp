@@ -416,6 +416,7 @@ void build_shapes(World& w, const Ctx& ctx, Entity e, NodeShapes& slot, std::spa
                 slot.text = ctx.layouts->take(glyphs);
             }
             keep_text_room(*slot.text, glyphs);
+            keep_room_of(*slot.text, ct->layout);
             if (const std::size_t lines = ct->layout.lines.size(); slot.text->lines.capacity() < lines)
                 slot.text->lines.reserve(lines + lines / 2);
             *slot.text = ct->layout;
@@ -424,6 +425,7 @@ void build_shapes(World& w, const Ctx& ctx, Entity e, NodeShapes& slot, std::spa
             if (!slot.spare_text) {
                 slot.spare_text = ctx.layouts->take(glyphs);
                 keep_text_room(*slot.spare_text, ct->layout.glyphs.size());
+                keep_room_of(*slot.spare_text, ct->layout);
             }
         }
         UiShape t = base;

@@ -174,8 +174,15 @@ std::size_t room_for(std::size_t text_bytes) {
 void keep_text_room(TextLayout& out, std::size_t text_bytes) {
     const std::size_t need = room_for(text_bytes);
     if (out.glyphs.capacity() < std::max(kTextRoom, text_bytes)) out.glyphs.reserve(need);
-    if (out.lines.capacity() < std::max<std::size_t>(4, text_bytes / 16))
-        out.lines.reserve(std::max<std::size_t>(4, need / 16));
+    // A line for every glyph: a text is laid out in a box of no width before its box has one
+    // (a card that just came, a panel shown again), a glyph a line.
+    if (out.lines.capacity() < std::max(kTextRoom, text_bytes)) out.lines.reserve(need);
+}
+
+void keep_room_of(TextLayout& out, const TextLayout& like) {
+    if (like.glyphs.capacity() < kRoomyGlyphs) return;
+    if (out.glyphs.capacity() < like.glyphs.capacity()) out.glyphs.reserve(like.glyphs.capacity());
+    if (out.lines.capacity() < like.lines.capacity()) out.lines.reserve(like.lines.capacity());
 }
 
 void TextLayouter::layout(TextLayout& out, const Font& font, std::string_view text, const TextStyle& style,

@@ -92,6 +92,12 @@ void decode_utf8(std::string_view text, std::u32string& out);
 // Gives `out` the room TextLayouter::layout() lays a text of `text_bytes` out in: a line of some
 // length, or half as much again as a longer text, so the next one of about its length fits too.
 void keep_text_room(TextLayout& out, std::size_t text_bytes);
+// A text whose string has room past this many bytes grows into it in play: its layouts take
+// that room when it comes, and the copies drawn from a layout with room past `kRoomyGlyphs`
+// (a list of notices) take the same at once.
+inline constexpr std::size_t kRoomyText = 128, kRoomyGlyphs = 256;
+// Gives `out` at least the room `like` has, when `like` is a roomy text's.
+void keep_room_of(TextLayout& out, const TextLayout& like);
 
 // Lays out `text` in lines no wider than `max_width` (when wrapping is on).
 // `box_width`, when given, is the width that justification aligns within.

@@ -299,7 +299,7 @@ namespace {
 // later asks for no memory.
 void keep_text(std::string& kept, std::string_view text) {
     if (kept == text) return;
-    constexpr std::size_t kRoom = 64;
+    constexpr std::size_t kRoom = 128;
     if (kept.capacity() < text.size()) kept.reserve(std::max(kRoom, text.size()));
     kept.assign(text);
 }

@@ -33,6 +33,11 @@ struct HeldLoop {
 struct HeldLoopLists {
     std::vector<HeldLoop*> held;
     std::vector<HeldLoop> started;  // this frame's new loops, before their commands run
+    // A street's engines, tyres and wind at once, before play.
+    HeldLoopLists() {
+        held.reserve(64);
+        started.reserve(16);
+    }
 };
 
 // How much of a placed sound is heard `metres` from the listener: 1 at the listener, a half at 18 m.

@@ -263,9 +263,13 @@ std::string save_text(const Discoveries& found) {
     return out;
 }
 
+namespace {
+std::size_t save_text_bytes(const Discoveries& found) { return 8 + found.revealed.size() * kPieceDigits + 80; }
+}  // namespace
+
 void write_save_text(const Discoveries& found, std::string& out) {
     out.clear();
-    out.reserve(8 + found.revealed.size() * kPieceDigits + 80);
+    out.reserve(save_text_bytes(found));
     out += "explored ";
     for (const std::uint64_t word : found.revealed) fmt::format_to(std::back_inserter(out), "{:016x}", word);
     fmt::format_to(std::back_inserter(out), "\nvisited {}\nsecrets {}\nsightings {}\n", found.visited, found.secrets,
@@ -277,6 +281,9 @@ void prepare_discoveries(std::optional<eng::Res<worldgen::IslandLayout>> layout,
                          eng::ResMut<economy::Stats> stats) {
     if (found->ready || !layout) return;
     prepare(*found, **layout, loaded ? &(*loaded)->save : nullptr, *stats);
+    // Both texts the save trades take their room now: rewriting it in play asks for none.
+    found->save_room.reserve(save_text_bytes(*found));
+    save::context().exploration.reserve(save_text_bytes(*found));
 }
 
 void discover_around_player(eng::Res<eng::Time> time, std::optional<eng::Res<player::PlayerState>> player,

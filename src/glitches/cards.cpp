@@ -116,10 +116,11 @@ void show_issue_cards(eng::Res<eng::RealTime> real, eng::ResMut<Glitches> glitch
         if (t0 == 0.0f) {
             const auto& row = known_issues::KNOWN_ISSUES[std::min<std::size_t>(id, known_issues::kIssueCount - 1)];
             switch (line.role) {
-                case 0: text.write().text = card_header(id, found); break;
-                case 1: text.write().text = std::string(row.name); break;
-                case 2: text.write().text = std::string(row.description); break;
-                default: text.write().text = card_status(id); break;
+                // Written over the lines' kept texts, which take a card's longest once.
+                case 0: write_card_header(text.write().text, id, found); break;
+                case 1: text.write().text.assign(row.name); break;
+                case 2: text.write().text.assign(row.description); break;
+                default: write_card_status(text.write().text, id); break;
             }
         }
         glm::vec4 c = line_colour(line.role, t, k);
@@ -182,9 +183,13 @@ void spawn_glitch_ui(eng::Commands commands) {
                    ui::UiTransform{}, ui::GlobalZIndex{40}, ui::Pickable::ignore(), eng::Name{"Known-issue card"})
             .id();
     constexpr float kSizes[] = {13.0f, 28.0f, 14.0f, 12.0f};
-    for (std::uint8_t role = 0; role < 4; ++role)
-        commands.spawn(ToastLine{role}, ui::Node{}, ui::Text{}, ui::TextFont{nullptr, kSizes[role]},
+    constexpr std::size_t kLineRoom = 160;
+    for (std::uint8_t role = 0; role < 4; ++role) {
+        ui::Text room;
+        room.text.reserve(kLineRoom);
+        commands.spawn(ToastLine{role}, ui::Node{}, std::move(room), ui::TextFont{nullptr, kSizes[role]},
                        ui::TextColor{glm::vec4(1.0f)}, ui::TextShadow{}, ui::Pickable::ignore(), eng::ChildOf{root});
+    }
     for (std::uint8_t i = 0; i < kBarCount; ++i) {
         ui::Node bar;
         bar.position_type = ui::PositionType::Absolute;

@@ -157,6 +157,9 @@ glm::vec3 random_unit(::SplitMix64& rng);
 std::string issue_number(std::uint8_t id);
 std::string card_header(std::uint8_t id, std::uint32_t found);
 std::string card_status(std::uint8_t id);
+// The same, written over `out` in the room it has.
+void write_card_header(std::string& out, std::uint8_t id, std::uint32_t found);
+void write_card_status(std::string& out, std::uint8_t id);
 // The card's size at `t` of `duration` seconds: pops in with an overshoot, shrinks away at the end.
 float card_scale(float t, float duration);
 // The texts' alpha: fades out over the last 0.4 s.

@@ -1,4 +1,5 @@
 #include <fmt/format.h>
+#include <iterator>
 
 #include <algorithm>
 #include <array>
@@ -27,14 +28,29 @@ glm::vec3 random_unit(::SplitMix64& rng) {
 
 std::string issue_number(std::uint8_t id) { return fmt::format("{:03}", static_cast<unsigned>(id) + 1u); }
 
+void write_card_header(std::string& out, std::uint8_t id, std::uint32_t found) {
+    out.clear();
+    fmt::format_to(std::back_inserter(out), "KNOWN ISSUE #{:03} DISCOVERED        {}/{}", static_cast<unsigned>(id) + 1u,
+                   found, kFeatureCount);
+}
+
+void write_card_status(std::string& out, std::uint8_t id) {
+    // The card promises more than the $150 the find pays: that is the joke.
+    const std::string_view status = id < known_issues::kIssueCount ? known_issues::KNOWN_ISSUES[id].status : "UNKNOWN";
+    out.clear();
+    fmt::format_to(std::back_inserter(out), "STATUS: {}        +$250", status);
+}
+
 std::string card_header(std::uint8_t id, std::uint32_t found) {
-    return fmt::format("KNOWN ISSUE #{} DISCOVERED        {}/{}", issue_number(id), found, kFeatureCount);
+    std::string out;
+    write_card_header(out, id, found);
+    return out;
 }
 
 std::string card_status(std::uint8_t id) {
-    // The card promises more than the $150 the find pays: that is the joke.
-    const std::string_view status = id < known_issues::kIssueCount ? known_issues::KNOWN_ISSUES[id].status : "UNKNOWN";
-    return fmt::format("STATUS: {}        +$250", status);
+    std::string out;
+    write_card_status(out, id);
+    return out;
 }
 
 float card_scale(float t, float duration) {

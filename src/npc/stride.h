@@ -159,6 +159,11 @@ struct StrideScratch {
         filter.excluded.reserve(4);
         everything.excluded.reserve(4);
         overlaps.reserve(16);
+        // A busy street's cells with something moving near, each gathered afresh a step.
+        constexpr std::size_t kRegions = 16, kCandidates = 256;
+        regions.resize(kRegions);
+        for (eng::QueryRegion& r : regions) r.make_room(kCandidates);
+        own.make_room(kCandidates);
     }
 };
 

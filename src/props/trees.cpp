@@ -548,11 +548,17 @@ void wake_trunks_near(eng::Commands& commands, glm::vec3 focus,
     });
 }
 
+namespace {
+constexpr std::size_t kTrunkCommandRoom = 16 << 10;
+}  // namespace
+
 void wake_near_trunks(eng::Res<eng::Time> time, eng::ResMut<TrunkWake> wake, eng::Commands commands,
                       std::optional<eng::Res<player::PlayerState>> player,
                       eng::Query<const eng::GlobalTransform&> places,
                       eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>> cameras,
                       eng::Query<eng::Entity, const TrunkBody&, const eng::Transform&, const eng::Collider*> trunks) {
+    // Driving fast past a wood wakes and lets go dozens of trunks in one check.
+    commands.reserve(kTrunkCommandRoom);
     wake->timer -= time->delta_secs();
     if (wake.read().timer > 0.0f) return;
     wake->timer = kTrunkCheckEvery;

@@ -14,6 +14,11 @@ void TextSlot::exchange(std::string& text) {
     text_.swap(text);
 }
 
+void TextSlot::reserve(std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    text_.reserve(bytes);
+}
+
 std::string TextSlot::copy() const {
     std::lock_guard lock(mutex_);
     return text_;

@@ -42,6 +42,8 @@ public:
     // Publishes `text` and hands back the text it replaces, so a writer rewriting it now and
     // then reuses its room.
     void exchange(std::string& text);
+    // Room for a text of `bytes`, so the first text handed back by `exchange` holds the next.
+    void reserve(std::size_t bytes);
     std::string copy() const;
 
 private:

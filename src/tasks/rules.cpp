@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
+#include <span>
 #include <string>
 
 #include <fmt/format.h>
@@ -57,15 +59,25 @@ void aim_at(Task& task, const worldgen::IslandLayout& layout, const worldgen::Pl
     task.label = std::string(label);
 }
 
+// The weighted kinds of the catalogue: a fixed list, so an offer made in play asks for no memory.
+struct Entries {
+    std::array<Entry, 24> items;
+    std::size_t size = 0;
+    void push_back(Entry e) {
+        assert(size < items.size());
+        items[size++] = e;
+    }
+    std::span<const Entry> view() const { return {items.data(), size}; }
+};
+
 // The weighted kinds worth offering now, in the catalogue's order.
-std::vector<Entry> offerable(const OfferContext& c) {
+Entries offerable(const OfferContext& c) {
     const worldgen::IslandLayout& layout = *c.layout;
     const bool towns = !layout.towns.empty();
     const bool places = !layout.places.empty();
     const bool villages = std::any_of(layout.towns.begin(), layout.towns.end(),
                                       [](const worldgen::Town& t) { return t.kind == worldgen::TownKind::Village; });
-    std::vector<Entry> all;
-    all.reserve(22);
+    Entries all;
     auto add = [&](TaskKind kind, float weight, bool possible = true) {
         if (possible) all.push_back(Entry{code(kind), weight});
     };
@@ -90,11 +102,13 @@ std::vector<Entry> offerable(const OfferContext& c) {
     add(TaskKind::RagdollFlight, 0.6f);
     add(TaskKind::FuelPump, c.tasks_done >= kStarters ? 0.9f : 0.0f, villages);
     if (c.rank >= 2) all.push_back(Entry{kGold, 0.5f});
-    std::erase_if(all, [&](const Entry& e) { return listed(c.listed, e.kind); });
+    const auto kept = std::remove_if(all.items.begin(), all.items.begin() + std::ptrdiff_t(all.size),
+                                     [&](const Entry& e) { return listed(c.listed, e.kind); });
+    all.size = std::size_t(kept - all.items.begin());
     return all;
 }
 
-std::uint8_t pick(const std::vector<Entry>& entries, float u) {
+std::uint8_t pick(std::span<const Entry> entries, float u) {
     float total = 0.0f;
     for (const Entry& e : entries) total += e.weight;
     float left = u * total;
@@ -174,7 +188,7 @@ Offer random_task(const OfferContext& c) {
 
     Offer offer;
     Task& t = offer.task;
-    t.kind = pick(offerable(c), rng.next_unit());
+    t.kind = pick(offerable(c).view(), rng.next_unit());
     switch (static_cast<TaskKind>(t.kind)) {
         case TaskKind::SpeedTest: {
             const float v = std::round(std::min(100.0f + 12.0f * r10 + 30.0f * rng.next_unit(), 240.0f));
