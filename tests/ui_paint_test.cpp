@@ -797,3 +797,55 @@ TEST_F(UiPaintGl, AMovedNodeDrawsAsAFreshPainterDrawsItWhateverElseChangedWithIt
     }
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
+
+// A quad that holds no pixel centre draws nothing (a coin waiting at a thousandth of its size,
+// turned): it is left out, and the frame is the one without it. One over a centre is drawn, however
+// small, and a coin that grows from nothing draws as a fresh painter draws it, frame by frame.
+TEST_F(UiPaintGl, AQuadThatHoldsNoPixelCentreIsLeftOutAndTheFrameIsTheOneWithoutIt) {
+    struct Case {
+        const char* name;
+        float at, scale;  // its left inset; its top is 10 px lower
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"a thousandth, turned", 40.0f, 0.001f, false},
+        {"a hundredth, between the centres", 40.0f, 0.01f, false},
+        {"a hundredth, over a centre", 40.5f, 0.01f, true},
+        {"a tenth", 40.0f, 0.1f, true},
+    };
+    for (const Case& c : cases) {
+        test::HeadlessApp app;
+        add_ui(app);
+        eng::World& world = app.world();
+        world.spawn(absolute(10, 10, 120, 90), BackgroundColor{{0.1f, 0.2f, 0.6f, 0.9f}}, BorderRadius::all(Val::px(6)));
+        Node n = absolute(c.at, c.at + 10.0f, 56, 36);
+        n.border = UiRect::all(Val::px(2));
+        const eng::Entity coin = world.spawn(
+            n, BackgroundColor{{1.0f, 0.8f, 0.1f, 0.9f}}, BorderColor::all({1, 1, 1, 1}), BorderRadius::all(Val::px(9)),
+            BackgroundGradient{{LinearGradient{0.4f, {ColorStop{{1, 1, 0.5f, 1}}, ColorStop{{0.9f, 0.5f, 0, 0.6f}}}}}},
+            BoxShadow{{ShadowStyle{{0, 0, 0, 0.5f}, Val::px(2), Val::px(3), Zero, Val::px(4)}}}, Text{"$25"},
+            TextFont{.size = 14.0f}, TextColor{{0.3f, 0.15f, 0.0f, 1.0f}}, TextShadow{},
+            UiTransform{.scale = glm::vec2(c.scale), .rotation = c.scale < 0.005f ? 0.3f : 0.0f});
+        GlyphAtlas atlas;
+        auto painter = UiPainter::create();
+        ASSERT_TRUE(painter);
+        app.update();
+        EXPECT_TRUE(draws_as_fresh(*painter, collect_shapes(world), atlas)) << c.name;
+        const std::vector<unsigned char> with = pixels();
+        const std::size_t quads = painter->quads();
+        world.get_mut<Node>(coin)->display = Display::None;
+        app.update();
+        glClear(GL_COLOR_BUFFER_BIT);
+        painter->draw(collect_shapes(world), atlas, {w, h}, true);
+        EXPECT_EQ(with == pixels(), !c.drawn) << c.name;
+        EXPECT_EQ(quads > painter->quads(), c.drawn) << c.name;
+        // Shown again, it grows to its whole size while the panel stays as it was.
+        world.get_mut<Node>(coin)->display = Display::Flex;
+        for (const float scale : {c.scale, 0.05f, 0.4f, 1.0f}) {
+            world.get_mut<UiTransform>(coin)->scale = glm::vec2(scale);
+            app.update();
+            EXPECT_TRUE(draws_as_fresh(*painter, collect_shapes(world), atlas)) << c.name << ", grown to " << scale;
+        }
+    }
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}

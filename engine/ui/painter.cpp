@@ -1646,10 +1646,13 @@ bool UiPainter::Gl::make_shape(const UiShape& s, ShapeMemo& m, const Rect& clip,
             half + glm::vec2(s.kind == UiShape::Kind::Shadow ? s.blur * 1.5f + 1.0f : copied ? 0.0f : 1.0f);
         out.push_back(shape.quad(-e, e));
     }
-    // Quads whose every fragment the clip would throw away, or that miss the target, are left
-    // out; the rest tell what the shape may cover.
+    // Quads whose every fragment the clip would throw away, that miss the target, or that hold no
+    // pixel centre there (a coin waiting at a thousandth of its size) are left out; the rest tell
+    // what the shape may cover. Centres are looked for a little past a quad's edges, where the
+    // driver's snapping of vertices to its sub-pixel grid may move them.
     const glm::vec2 keep_min = glm::max(clip.min, glm::vec2(0.0f)), keep_max = glm::min(clip.max, target);
-    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr float inf = std::numeric_limits<float>::infinity(), snap = 1.0f / 64.0f;
+    const auto holds_centre = [](float from, float to) { return std::floor(to - 0.5f) >= std::ceil(from - 0.5f); };
     glm::vec2 lo(inf), hi(-inf);
     std::size_t kept = 0;
     for (const QuadSpec& q : out) {
@@ -1657,6 +1660,8 @@ bool UiPainter::Gl::make_shape(const UiShape& s, ShapeMemo& m, const Rect& clip,
         const glm::vec2 b = glm::max(glm::max(q.screen[0], q.screen[1]), glm::max(q.screen[2], q.screen[3]));
         if (!(std::max(a.x, keep_min.x) < std::min(b.x, keep_max.x) && std::max(a.y, keep_min.y) < std::min(b.y, keep_max.y)))
             continue;
+        const glm::vec2 from = glm::max(a - snap, keep_min), to = glm::min(b + snap, keep_max);
+        if (!holds_centre(from.x, to.x) || !holds_centre(from.y, to.y)) continue;
         lo = glm::min(lo, a);
         hi = glm::max(hi, b);
         out[kept++] = q;
