@@ -240,11 +240,17 @@ TEST_F(HudGameGl, AFreeCrateParachutesInShowsItsBeamOnceDownAndStampsItsReward) 
     game.frames(2);
     const std::optional<eng::Screenshot> lit = game.shot("events_crate_beam");
     ASSERT_TRUE(lit);
-    const std::optional<glm::vec2> foot = game.pixel_of(ground + glm::vec3(0.0f, 4.0f, 0.0f));
-    ASSERT_TRUE(foot);
-    const glm::ivec2 f(*foot);
-    const glm::vec3 in = test::mean_colour(*lit, f - glm::ivec2(3), f + glm::ivec2(3));
-    EXPECT_GT(in.r - in.b, 0.12f) << "the golden beam stands over it";
+    // Read at a few heights up its foot: a walker or a car passing between it and the camera
+    // covers one of them.
+    float gold = -1.0f;
+    for (const float up : {3.0f, 4.0f, 5.0f, 6.5f}) {
+        const std::optional<glm::vec2> foot = game.pixel_of(ground + glm::vec3(0.0f, up, 0.0f));
+        ASSERT_TRUE(foot);
+        const glm::ivec2 f(*foot);
+        const glm::vec3 in = test::mean_colour(*lit, f - glm::ivec2(3), f + glm::ivec2(3));
+        gold = std::max(gold, in.r - in.b);
+    }
+    EXPECT_GT(gold, 0.12f) << "the golden beam stands over it";
 
     // Touched: a stamp, a hint and the crate's task done.
     const player::PlayerState& state = *w.resource<player::PlayerState>();

@@ -25,6 +25,8 @@
 #include "support/hud_game.h"
 #include "support/gl.h"
 #include "support/scratch.h"
+#include "vehicles/parts.h"
+#include "vehicles/spawn.h"
 #include "vehicles/vehicle.h"
 
 namespace {
@@ -51,6 +53,14 @@ int yellow_pixels(const eng::Screenshot& shot, const ui::Rect& r) {
             const std::size_t i = (std::size_t(y) * shot.width + std::size_t(x)) * 4;
             n += shot.rgba[i] > 200 && shot.rgba[i + 1] > 170 && shot.rgba[i + 2] < 140;
         }
+    return n;
+}
+
+// Pixels of a coin's gold: much red and green, little blue.
+int gold_pixels(const eng::Screenshot& shot) {
+    int n = 0;
+    for (std::size_t i = 0; i + 3 < shot.rgba.size(); i += 4)
+        n += shot.rgba[i] > 178 && shot.rgba[i + 1] > 115 && shot.rgba[i + 1] < 235 && shot.rgba[i + 2] < 102;
     return n;
 }
 
@@ -109,6 +119,14 @@ TEST_F(HudGameGl, AWheelOffRisesItsPopupAndAPaymentFliesCoinsIntoTheCounter) {
     vehicles::Vehicle& hit = *game.world().get_mut<vehicles::Vehicle>(car);
     hit.health = hit.engine_health = 100.0f;
     hit.fire_time = 0.0f;
+    // The parts and the wheel knocked off lie against the car, and one striking it again knocks
+    // off more: their popups, and their pay's, would push the wheel's out of the lane's four.
+    std::vector<eng::Entity> loose;
+    game.world().query<eng::Entity, eng::With<vehicles::DetachedPart>>().each([&](eng::Entity e) { loose.push_back(e); });
+    for (const eng::Entity e : loose) game.world().despawn(e);
+    game.world().query<vehicles::VehiclePart&>().each([&](vehicles::VehiclePart& part) {
+        if (part.vehicle == car && !part.detached) part.hp = vehicles::part_max_hp(part.id);
+    });
     // The popups of the hood and the mirror knocked off first may stand in the lane: the wheel's
     // waits until they have risen out of its way.
     for (int i = 0; i < 100 && !popup_rect(game); ++i) game.frames(1);
@@ -141,13 +159,9 @@ TEST_F(HudGameGl, AWheelOffRisesItsPopupAndAPaymentFliesCoinsIntoTheCounter) {
     ASSERT_GE(flying.mid_flight, 1u);
     EXPECT_GT(game.world().resource<economy::Stats>()->money, money);
     const std::string rolling = money_text(game);
-    // A coin in the air shows gold: much red and green, little blue.
-    int gold = 0;
-    for (const ui::Rect& r : flying.rects) {
-        const glm::vec3 c = test::mean_colour(*mid, {int(r.min.x) + 6, int(r.min.y) + 6}, {int(r.max.x) - 6, int(r.max.y) - 6});
-        gold += c.r > 0.7f && c.g > 0.45f && c.b < 0.4f;
-    }
-    EXPECT_GE(gold, 1) << "gold coins on the screen";
+    // A coin in the air shows gold: much red and green, little blue. Counted over the whole
+    // picture, as the coins fly on by the real clock while the picture is taken.
+    EXPECT_GT(gold_pixels(*mid), gold_pixels(*still) + 150) << "gold coins on the screen";
     game.seconds(3.0f);
     EXPECT_EQ(coins_in_the_air(game).coins, 0u) << "all landed";
     const std::string after = money_text(game);
