@@ -84,6 +84,16 @@ protected:
         return n;
     }
 
+    // A flying coin as the HUD draws one: shadow, rounded gradient box with a border, and a
+    // shadowed "$25".
+    static eng::Entity spawn_coin(eng::World& world, const Node& n, const UiTransform& t) {
+        return world.spawn(
+            n, BackgroundColor{{1.0f, 0.8f, 0.1f, 0.9f}}, BorderColor::all({1, 1, 1, 1}), BorderRadius::all(Val::px(9)),
+            BackgroundGradient{{LinearGradient{0.4f, {ColorStop{{1, 1, 0.5f, 1}}, ColorStop{{0.9f, 0.5f, 0, 0.6f}}}}}},
+            BoxShadow{{ShadowStyle{{0, 0, 0, 0.5f}, Val::px(2), Val::px(3), Zero, Val::px(4)}}}, Text{"$25"},
+            TextFont{.size = 14.0f}, TextColor{{0.3f, 0.15f, 0.0f, 1.0f}}, TextShadow{}, t);
+    }
+
     static constexpr int w = 200, h = 150;
     GLuint fbo_ = 0, color_ = 0;
 };
@@ -779,12 +789,7 @@ TEST_F(UiPaintGl, AMovedNodeDrawsAsAFreshPainterDrawsItWhateverElseChangedWithIt
         eng::World& world = app.world();
         Node n = absolute(40, 50, 56, 36);
         n.border = UiRect::all(Val::px(2));
-        const eng::Entity coin = world.spawn(
-            n, BackgroundColor{{1.0f, 0.8f, 0.1f, 0.9f}}, BorderColor::all({1, 1, 1, 1}), BorderRadius::all(Val::px(9)),
-            BackgroundGradient{{LinearGradient{0.4f, {ColorStop{{1, 1, 0.5f, 1}}, ColorStop{{0.9f, 0.5f, 0, 0.6f}}}}}},
-            BoxShadow{{ShadowStyle{{0, 0, 0, 0.5f}, Val::px(2), Val::px(3), Zero, Val::px(4)}}}, Text{"$25"},
-            TextFont{.size = 14.0f}, TextColor{{0.3f, 0.15f, 0.0f, 1.0f}}, TextShadow{},
-            UiTransform{.scale = glm::vec2(1.1f), .rotation = 0.2f});
+        const eng::Entity coin = spawn_coin(world, n, UiTransform{.scale = glm::vec2(1.1f), .rotation = 0.2f});
         GlyphAtlas atlas;
         auto painter = UiPainter::create();
         ASSERT_TRUE(painter);
@@ -820,12 +825,8 @@ TEST_F(UiPaintGl, AQuadThatHoldsNoPixelCentreIsLeftOutAndTheFrameIsTheOneWithout
         world.spawn(absolute(10, 10, 120, 90), BackgroundColor{{0.1f, 0.2f, 0.6f, 0.9f}}, BorderRadius::all(Val::px(6)));
         Node n = absolute(c.at, c.at + 10.0f, 56, 36);
         n.border = UiRect::all(Val::px(2));
-        const eng::Entity coin = world.spawn(
-            n, BackgroundColor{{1.0f, 0.8f, 0.1f, 0.9f}}, BorderColor::all({1, 1, 1, 1}), BorderRadius::all(Val::px(9)),
-            BackgroundGradient{{LinearGradient{0.4f, {ColorStop{{1, 1, 0.5f, 1}}, ColorStop{{0.9f, 0.5f, 0, 0.6f}}}}}},
-            BoxShadow{{ShadowStyle{{0, 0, 0, 0.5f}, Val::px(2), Val::px(3), Zero, Val::px(4)}}}, Text{"$25"},
-            TextFont{.size = 14.0f}, TextColor{{0.3f, 0.15f, 0.0f, 1.0f}}, TextShadow{},
-            UiTransform{.scale = glm::vec2(c.scale), .rotation = c.scale < 0.005f ? 0.3f : 0.0f});
+        const eng::Entity coin =
+            spawn_coin(world, n, UiTransform{.scale = glm::vec2(c.scale), .rotation = c.scale < 0.005f ? 0.3f : 0.0f});
         GlyphAtlas atlas;
         auto painter = UiPainter::create();
         ASSERT_TRUE(painter);
