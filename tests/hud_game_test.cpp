@@ -122,7 +122,8 @@ TEST_F(HudGameGl, AWheelOffRisesItsPopupAndAPaymentFliesCoinsIntoTheCounter) {
     // The parts and the wheel knocked off lie against the car, and one striking it again knocks
     // off more: their popups, and their pay's, would push the wheel's out of the lane's four.
     std::vector<eng::Entity> loose;
-    game.world().query<eng::Entity, eng::With<vehicles::DetachedPart>>().each([&](eng::Entity e) { loose.push_back(e); });
+    game.world().query<eng::Entity, eng::With<vehicles::DetachedPart>>().each(
+        [&](eng::Entity e) { loose.push_back(e); });
     for (const eng::Entity e : loose) game.world().despawn(e);
     game.world().query<vehicles::VehiclePart&>().each([&](vehicles::VehiclePart& part) {
         if (part.vehicle == car && !part.detached) part.hp = vehicles::part_max_hp(part.id);

@@ -2488,7 +2488,8 @@ TEST(Physics, MovingBodiesInSlotsStaticOnesHeldAskForNoMemory) {
     std::vector<eng::BodyId> movers;
     movers.reserve(kProps);
     std::vector<BodyDesc> crowd;
-    for (std::uint32_t i = 0; i < kProps; ++i) crowd.push_back(body(RigidBody::Dynamic, box, {1.5f * float(i), 4.0f, -8}));
+    for (std::uint32_t i = 0; i < kProps; ++i)
+        crowd.push_back(body(RigidBody::Dynamic, box, {1.5f * float(i), 4.0f, -8}));
     const std::uint64_t before = test::heap_allocations();
     for (std::uint32_t i = 0; i < kProps; ++i) movers.push_back(w.add_body(E(100 + i), crowd[i]));
     EXPECT_EQ(test::heap_allocations() - before, 0u);

@@ -661,10 +661,7 @@ TEST_F(UiPaintGl, ATextGivenRoomGrowsLineByLineIntoItAndIsDrawnWithoutHeapAlloca
     test::HeadlessApp app;
     add_ui(app);
     eng::World& world = app.world();
-    std::string room;
-    room.reserve(600);
-    Node box = absolute(4, 4, 190, 140);
-    const eng::Entity log = world.spawn(box, Text{std::move(room)}, TextFont{.size = 6.0f});
+    const eng::Entity log = world.spawn(absolute(4, 4, 190, 140), Text{text_room(600)}, TextFont{.size = 6.0f});
     std::vector<std::string> lines;
     for (int i = 0; i < 6; ++i)
         lines.push_back("Notice " + std::to_string(i) + ": the truck is yours now, probably. Mind the fountain " +
@@ -822,7 +819,8 @@ TEST_F(UiPaintGl, AQuadThatHoldsNoPixelCentreIsLeftOutAndTheFrameIsTheOneWithout
         test::HeadlessApp app;
         add_ui(app);
         eng::World& world = app.world();
-        world.spawn(absolute(10, 10, 120, 90), BackgroundColor{{0.1f, 0.2f, 0.6f, 0.9f}}, BorderRadius::all(Val::px(6)));
+        world.spawn(absolute(10, 10, 120, 90), BackgroundColor{{0.1f, 0.2f, 0.6f, 0.9f}},
+                    BorderRadius::all(Val::px(6)));
         Node n = absolute(c.at, c.at + 10.0f, 56, 36);
         n.border = UiRect::all(Val::px(2));
         const eng::Entity coin =

@@ -313,8 +313,8 @@ BodyId PhysicsWorld::add_body(Entity owner, const BodyDesc& d) {
         forces.clear();
         joints.clear();
         pairs.clear();
-        if (d.kind == RigidBody::Static && pairs.capacity() >= kPairRoom && w.spare_pairs.size() < w.kSparePairListsKept)
-            w.spare_pairs.push_back(std::move(pairs));
+        const bool spare = w.spare_pairs.size() < Impl::kSparePairListsKept;
+        if (d.kind == RigidBody::Static && pairs.capacity() >= kPairRoom && spare) w.spare_pairs.push_back(std::move(pairs));
         physics_detail::clear_keeping_room(shape);
         b.part_owners = std::move(owners);
         b.point_forces = std::move(forces);

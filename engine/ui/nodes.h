@@ -73,11 +73,18 @@ struct UiGlobalTransform {
     }
 };
 
-// The string's room is the room its layouts are given when the node comes: a text that grows
+// The string's room is the room its layouts are given as the node is made: a text that grows
 // in play to a known length (a list of notices) reserves that length once, and grows into it.
 struct Text {
     std::string text;
 };
+
+// An empty string with room for `bytes`, for a Text whose words are written in play.
+inline std::string text_room(std::size_t bytes) {
+    std::string s;
+    s.reserve(bytes);
+    return s;
+}
 
 // The face and size of a text node (logical pixels; times the UI scale on screen).
 struct TextFont {

@@ -93,8 +93,8 @@ void decode_utf8(std::string_view text, std::u32string& out);
 // length, or half as much again as a longer text, so the next one of about its length fits too.
 void keep_text_room(TextLayout& out, std::size_t text_bytes);
 // A text whose string has room past this many bytes grows into it in play: its layouts take
-// that room when it comes, and the copies drawn from a layout with room past `kRoomyGlyphs`
-// (a list of notices) take the same at once.
+// that room as the node is made, and the copies drawn from a layout with room past
+// `kRoomyGlyphs` (a list of notices) take the same at once.
 inline constexpr std::size_t kRoomyText = 128, kRoomyGlyphs = 256;
 // Gives `out` at least the room `like` has, when `like` is a roomy text's.
 void keep_room_of(TextLayout& out, const TextLayout& like);

@@ -184,12 +184,10 @@ void spawn_glitch_ui(eng::Commands commands) {
             .id();
     constexpr float kSizes[] = {13.0f, 28.0f, 14.0f, 12.0f};
     constexpr std::size_t kLineRoom = 160;
-    for (std::uint8_t role = 0; role < 4; ++role) {
-        ui::Text room;
-        room.text.reserve(kLineRoom);
-        commands.spawn(ToastLine{role}, ui::Node{}, std::move(room), ui::TextFont{nullptr, kSizes[role]},
+    for (std::uint8_t role = 0; role < 4; ++role)
+        commands.spawn(ToastLine{role}, ui::Node{}, ui::Text{ui::text_room(kLineRoom)},
+                       ui::TextFont{nullptr, kSizes[role]},
                        ui::TextColor{glm::vec4(1.0f)}, ui::TextShadow{}, ui::Pickable::ignore(), eng::ChildOf{root});
-    }
     for (std::uint8_t i = 0; i < kBarCount; ++i) {
         ui::Node bar;
         bar.position_type = ui::PositionType::Absolute;

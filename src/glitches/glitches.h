@@ -155,9 +155,7 @@ glm::vec3 random_unit(::SplitMix64& rng);
 
 // "007" for feature 6.
 std::string issue_number(std::uint8_t id);
-std::string card_header(std::uint8_t id, std::uint32_t found);
-std::string card_status(std::uint8_t id);
-// The same, written over `out` in the room it has.
+// A known-issue card's first and last lines, written over `out` in the room it has.
 void write_card_header(std::string& out, std::uint8_t id, std::uint32_t found);
 void write_card_status(std::string& out, std::uint8_t id);
 // The card's size at `t` of `duration` seconds: pops in with an overshoot, shrinks away at the end.

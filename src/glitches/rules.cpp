@@ -30,8 +30,8 @@ std::string issue_number(std::uint8_t id) { return fmt::format("{:03}", static_c
 
 void write_card_header(std::string& out, std::uint8_t id, std::uint32_t found) {
     out.clear();
-    fmt::format_to(std::back_inserter(out), "KNOWN ISSUE #{:03} DISCOVERED        {}/{}", static_cast<unsigned>(id) + 1u,
-                   found, kFeatureCount);
+    const unsigned number = static_cast<unsigned>(id) + 1u;
+    fmt::format_to(std::back_inserter(out), "KNOWN ISSUE #{:03} DISCOVERED        {}/{}", number, found, kFeatureCount);
 }
 
 void write_card_status(std::string& out, std::uint8_t id) {
@@ -41,17 +41,6 @@ void write_card_status(std::string& out, std::uint8_t id) {
     fmt::format_to(std::back_inserter(out), "STATUS: {}        +$250", status);
 }
 
-std::string card_header(std::uint8_t id, std::uint32_t found) {
-    std::string out;
-    write_card_header(out, id, found);
-    return out;
-}
-
-std::string card_status(std::uint8_t id) {
-    std::string out;
-    write_card_status(out, id);
-    return out;
-}
 
 float card_scale(float t, float duration) {
     const float a = std::min(t / 0.35f, 1.0f) - 1.0f;

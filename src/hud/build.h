@@ -63,12 +63,6 @@ inline eng::Visibility inherited() { return {eng::Visibility::Inherited}; }
 inline ui::TextShadow hud_shadow() { return {{0.0f, 1.5f}, {0.0f, 0.0f, 0.05f, 0.55f}}; }
 
 // A HUD text with its own node and the HUD's shadow; insert markers on what it returns.
-// An empty text with room for `bytes`: a panel whose lines come in play lays them out in it.
-inline std::string text_room(std::size_t bytes) {
-    std::string s;
-    s.reserve(bytes);
-    return s;
-}
 inline eng::EntityCommands spawn_text(eng::Commands& commands, eng::Entity parent, std::string text, float size,
                                       glm::vec4 colour, ui::Node node = {}) {
     return commands.spawn(node, ui::Text{std::move(text)}, ui::TextFont{nullptr, size}, ui::TextColor{colour},

@@ -70,8 +70,8 @@ void spawn_banner(eng::Commands& commands, eng::Entity root) {
     n.margin.left = px(-320.0f);
     n.padding = sides(18, 18, 10, 10);
     const eng::Entity banner = spawn_glass(commands, root, n, 24.0f, 0, Banner{}, ui::UiTransform{}, invisible()).id();
-    spawn_text(commands, banner, text_room(kBannerRoom), 24.0f, kGold).insert(ui::TextLayoutOptions{ui::LineBreak::WordBoundary,
-                                                                                ui::Justify::Center});
+    spawn_text(commands, banner, ui::text_room(kBannerRoom), 24.0f, kGold)
+        .insert(ui::TextLayoutOptions{ui::LineBreak::WordBoundary, ui::Justify::Center});
 }
 
 void spawn_warning(eng::Commands& commands, eng::Entity root) {
@@ -80,8 +80,8 @@ void spawn_warning(eng::Commands& commands, eng::Entity root) {
     n.top = pct(35.0f);
     n.width = pct(100.0f);
     const eng::Entity warning = spawn_node(commands, root, n, Warning{}, invisible()).id();
-    spawn_text(commands, warning, text_room(kBannerRoom), 32.0f, kRed).insert(ui::TextLayoutOptions{ui::LineBreak::WordBoundary,
-                                                                               ui::Justify::Center});
+    spawn_text(commands, warning, ui::text_room(kBannerRoom), 32.0f, kRed)
+        .insert(ui::TextLayoutOptions{ui::LineBreak::WordBoundary, ui::Justify::Center});
 }
 
 void spawn_combo(eng::Commands& commands, eng::Entity root) {
@@ -155,7 +155,7 @@ void spawn_log(eng::Commands& commands, eng::Entity root) {
     n.padding = sides(12, 12, 8, 8);
     const eng::Entity log = spawn_glass(commands, root, n, 14.0f, 0, LogPanel{}, invisible()).id();
     // Room for six long notices, taken as the log is made: the lines that come in play fit.
-    spawn_text(commands, log, text_room(kMaxLogLines * 100), 13.0f, kTextWhite).insert(LogText{});
+    spawn_text(commands, log, ui::text_room(kMaxLogLines * 100), 13.0f, kTextWhite).insert(LogText{});
 }
 
 }  // namespace

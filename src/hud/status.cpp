@@ -86,12 +86,8 @@ void spawn_resource_row(eng::Commands& commands, eng::Entity column) {
     }
 }
 
-// An empty text with room for a long task's line: a new task shown asks for no memory.
-std::string line_room() {
-    std::string text;
-    text.reserve(160);
-    return text;
-}
+// Room for a long task's line: a new task shown asks for no memory.
+constexpr std::size_t kLineRoom = 160;
 
 void spawn_task_card(eng::Commands& commands, eng::Entity column, std::size_t i) {
     ui::Node n;
@@ -101,16 +97,16 @@ void spawn_task_card(eng::Commands& commands, eng::Entity column, std::size_t i)
     const eng::Entity card = spawn_glass(commands, column, n, 16.0f, 0, TaskSlot{i}, ui::Button{},
                                          ui::Interaction::None, ui::UiTransform{})
                                  .id();
-    spawn_text(commands, card, line_room(), 15.0f, kTextWhite).insert(TaskTitle{i});
+    spawn_text(commands, card, ui::text_room(kLineRoom), 15.0f, kTextWhite).insert(TaskTitle{i});
     ui::Node desc;
     desc.max_width = px(330.0f);
-    spawn_text(commands, card, line_room(), 12.0f, kTextDim, desc).insert(TaskDesc{i});
+    spawn_text(commands, card, ui::text_room(kLineRoom), 12.0f, kTextDim, desc).insert(TaskDesc{i});
     ui::Node row;
     row.column_gap = px(8.0f);
     row.align_items = ui::AlignItems::Center;
     const eng::Entity r = spawn_node(commands, card, row).id();
     spawn_meter(commands, r, 214.0f, 8.0f, kBlue, TaskFill{i});
-    spawn_text(commands, r, line_room(), 11.0f, kTextDim).insert(TaskReward{i});
+    spawn_text(commands, r, ui::text_room(kLineRoom), 11.0f, kTextDim).insert(TaskReward{i});
 }
 
 }  // namespace

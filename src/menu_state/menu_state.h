@@ -131,7 +131,7 @@ struct MenuState {
     std::optional<std::uint8_t> new_world_difficulty;
     bool rebuild = false;
     bool from_title = false;
-    // SAVE GAME was pressed: the save's outcome becomes the notice when it comes back.
+    // SAVE GAME was pressed: the notice shows the save's outcome once the writer reports it.
     bool awaiting_save = false;
     std::uint8_t screen = Closed;
     std::uint8_t built_screen = 0;
