@@ -758,10 +758,13 @@ TEST(ActivitiesBoardRefresh, EveryOtherAttractionShowsWhereItStandsOnceItStands)
 }
 
 TEST(ActivitiesBoardRefresh, ARebuildCostsNoHeapOnceItsRowsHaveTheirRoom) {
-    // Every frame a rebuild, from a player on the move, over the journal's places too.
+    // Every frame a rebuild, from a player on the move, over the journal's places too. The
+    // pitch is laid out only once the rows have settled, then taken up and laid out again: the
+    // rows below it move down a place and the last comes and goes.
     BoardGame game(std::chrono::milliseconds(500));
     eng::World& w = game.app.world();
     game.app.init_resource<treasure::Treasure>();
+    game.app.insert_resource(pitch_at(glm::vec3(0.0f)));  // not laid out yet
     w.resource_mut<treasure::Treasure>()->spots = {glm::vec3(12, 0, 1), glm::vec3(512, 0, 1)};
     for (std::uint32_t pad = 0; pad < 3; ++pad) w.spawn(heli::Pad{pad, glm::vec3(100.0f * float(pad), 0, 50)});
     const eng::Entity body = w.spawn(placed_at({4000, 50, 0}));
@@ -772,12 +775,17 @@ TEST(ActivitiesBoardRefresh, ARebuildCostsNoHeapOnceItsRowsHaveTheirRoom) {
         w.get_mut<eng::GlobalTransform>(body)->m =
             glm::translate(glm::mat4(1.0f), glm::vec3(4000.0f - 37.0f * float(i % 20), 50, float(i % 7)));
         w.resource_mut<economy::Stats>()->bestcombo = 10 + std::uint32_t(i % 9);
+        const bool pitch = i >= 30 && i % 5 != 0;
+        w.resource_mut<soccer::Soccer>()->arena = pitch ? glm::vec3(-250, 2, -650) : glm::vec3(0.0f);
         game.app.frames(1);
     };
     for (int i = 0; i < 25; ++i) step(i);
     ASSERT_TRUE(find_row(game.board().entries, "MESSAGE IN A BOTTLE"));
     const std::uint64_t before = test::heap_allocations();
-    for (int i = 25; i < 45; ++i) step(i);
+    for (int i = 25; i < 45; ++i) {
+        step(i);
+        EXPECT_EQ(find_row(game.board().entries, "CAR SOCCER") != nullptr, i >= 30 && i % 5 != 0) << i;
+    }
     EXPECT_EQ(test::heap_allocations() - before, 0u);
     const BoardEntry* chaos = find_row(game.board().entries, "CHAOS");
     ASSERT_TRUE(chaos);

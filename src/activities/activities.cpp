@@ -145,7 +145,7 @@ void refresh_board(eng::Res<eng::Time> time, std::optional<eng::Res<player::Play
     const std::uint64_t minutes = now > 0 ? std::uint64_t(now) / 60 : 0;
     // The rows are written over the last ones: a line is formatted into the room it had.
     write_journal_rows(kept.journal, origin, views, **stats, daily::day_number_at(now), minutes);
-    write_board_rows(b.entries, origin, sources, kept.journal);
+    write_board_rows(b.entries, b.room, origin, sources, kept.journal);
     b.refresh_timer = kBoardRefreshSeconds;
     b.origin = origin;
 }

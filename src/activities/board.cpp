@@ -297,24 +297,41 @@ namespace {
 
 // Written into the room it has, which is taken roomy at first: a count growing by a digit
 // later asks for no memory.
-void keep_text(std::string& kept, std::string_view text) {
+constexpr std::size_t kLineRoom = 128;
+constexpr std::size_t kNameRoom = 48;  // "the car soccer pitch", a town's name
+
+void keep_text(std::string& kept, std::string_view text, std::size_t room = kLineRoom) {
     if (kept == text) return;
-    constexpr std::size_t kRoom = 128;
-    if (kept.capacity() < text.size()) kept.reserve(std::max(kRoom, text.size()));
+    if (kept.capacity() < text.size()) kept.reserve(std::max(room, text.size()));
     kept.assign(text);
+}
+
+void keep_place(std::optional<BoardTarget>& kept, glm::vec3 position, std::string_view name,
+                std::vector<std::string>* names) {
+    if (!kept) {
+        kept.emplace();
+        if (names && !names->empty()) {
+            kept->name = std::move(names->back());
+            names->pop_back();
+        }
+    }
+    kept->position = position;
+    keep_text(kept->name, name, kNameRoom);
+}
+
+void drop_place(std::optional<BoardTarget>& kept, std::vector<std::string>* names) {
+    if (!kept) return;
+    if (names && names->size() < names->capacity()) names->push_back(std::move(kept->name));
+    kept.reset();
 }
 
 }  // namespace
 
-void keep_status(BoardEntry& entry, std::string_view line, const std::optional<RowPlace>& target) {
+void keep_status(BoardEntry& entry, std::string_view line, const std::optional<RowPlace>& target,
+                 std::vector<std::string>* names) {
     keep_text(entry.line, line);
-    if (!target) {
-        entry.target.reset();
-        return;
-    }
-    if (!entry.target) entry.target.emplace();
-    entry.target->position = target->position;
-    keep_text(entry.target->name, target->name.view());
+    if (target) keep_place(entry.target, target->position, target->name.view(), names);
+    else drop_place(entry.target, names);
 }
 
 BoardEntry catalogue_entry(std::size_t number, RowStatus status) {
@@ -539,24 +556,45 @@ RowStatus koningsdag_status(const worldgen::Town& town, std::uint32_t bought) {
 
 std::vector<BoardEntry> board_rows(glm::vec3 origin, const BoardSources& from, std::vector<BoardEntry> journal) {
     std::vector<BoardEntry> rows;
-    write_board_rows(rows, origin, from, journal);
+    BoardRoom room;
+    write_board_rows(rows, room, origin, from, journal);
     return rows;
 }
 
-void write_board_rows(std::vector<BoardEntry>& rows, glm::vec3 origin, const BoardSources& from,
+void write_board_rows(std::vector<BoardEntry>& rows, BoardRoom& room, glm::vec3 origin, const BoardSources& from,
                       std::span<const BoardEntry> journal) {
     const worldgen::IslandLayout& layout = from.layout;
     const economy::Stats& stats = from.stats;
     if (rows.capacity() < kRowCount + journal.size()) rows.reserve(kRowCount + journal.size());
+    std::vector<BoardEntry>& spare = room.rows;
+    std::vector<std::string>& names = room.names;
+    // Every row and a name for each made up front: as rows come and go, a row's line and place
+    // move to the row below, which may have had no line that long and no place. The rows and
+    // names in use and those waiting stay as many.
+    if (spare.capacity() < rows.capacity()) {
+        spare.reserve(rows.capacity());
+        while (rows.size() + spare.size() < spare.capacity()) spare.emplace_back().line.reserve(kLineRoom);
+    }
+    if (names.capacity() < rows.capacity()) {
+        names.reserve(rows.capacity());
+        while (names.size() < names.capacity()) names.emplace_back().reserve(kNameRoom);
+    }
     std::size_t count = 0;
     const auto next = [&]() -> BoardEntry& {
-        if (count == rows.size()) rows.emplace_back();
+        if (count == rows.size()) {
+            if (spare.empty()) {
+                rows.emplace_back();
+            } else {
+                rows.push_back(std::move(spare.back()));
+                spare.pop_back();
+            }
+        }
         return rows[count++];
     };
     const auto add = [&](std::size_t number, const RowStatus& status) {
         const RowSpec& spec = ROWS.at(number - 1);
         BoardEntry& e = next();
-        keep_status(e, status.line, status.target);
+        keep_status(e, status.line, status.target, &names);
         e.title = spec.title;
         e.help = spec.help;
         e.colour = spec.colour;
@@ -569,13 +607,8 @@ void write_board_rows(std::vector<BoardEntry>& rows, glm::vec3 origin, const Boa
     for (const BoardEntry& entry : journal) {
         BoardEntry& e = next();
         keep_text(e.line, entry.line);
-        if (!entry.target) {
-            e.target.reset();
-        } else {
-            if (!e.target) e.target.emplace();
-            e.target->position = entry.target->position;
-            keep_text(e.target->name, entry.target->name);
-        }
+        if (entry.target) keep_place(e.target, entry.target->position, entry.target->name, &names);
+        else drop_place(e.target, &names);
         e.title = entry.title;
         e.help = entry.help;
         e.colour = entry.colour;
@@ -635,7 +668,11 @@ void write_board_rows(std::vector<BoardEntry>& rows, glm::vec3 origin, const Boa
     if (layout.tunnels.size() > 1) add(kWoods, woods_status(origin, layout, visited));
 
     for (std::size_t shop = kFirstShop; shop <= kRowCount; ++shop) add(shop, {});
-    rows.resize(count);
+    // Rows the board lost wait with their room for the row that comes back.
+    while (rows.size() > count) {
+        if (spare.size() < spare.capacity()) spare.push_back(std::move(rows.back()));
+        rows.pop_back();
+    }
 }
 
 }  // namespace activities

@@ -86,8 +86,10 @@ struct RowStatus {
 };
 
 // A row's line and place written into a kept entry: its strings keep their room and are
-// written only when they change.
-void keep_status(BoardEntry& entry, std::string_view line, const std::optional<RowPlace>& target);
+// written only when they change. A place's name let go waits in `names` (if given, up to its
+// room) for the next place, and a new place takes one from there.
+void keep_status(BoardEntry& entry, std::string_view line, const std::optional<RowPlace>& target,
+                 std::vector<std::string>* names = nullptr);
 
 // The board's rows by their number in the catalogue, 1 to 35.
 inline constexpr std::size_t kRowCount = 35;
@@ -174,8 +176,9 @@ struct BoardSources {
 
 // The rows in display order, those of the journal page after the first two.
 std::vector<BoardEntry> board_rows(glm::vec3 origin, const BoardSources& sources, std::vector<BoardEntry> journal);
-// The same written over `rows`, whose entries keep their room.
-void write_board_rows(std::vector<BoardEntry>& rows, glm::vec3 origin, const BoardSources& sources,
+// The same written over `rows`, whose entries keep their room; the rows and names the board
+// lets go wait in `room` for the next it gains.
+void write_board_rows(std::vector<BoardEntry>& rows, BoardRoom& room, glm::vec3 origin, const BoardSources& sources,
                       std::span<const BoardEntry> journal);
 
 }  // namespace activities

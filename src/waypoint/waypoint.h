@@ -43,9 +43,16 @@ struct BoardEntry {
     std::uint8_t screen = kNoScreen;
 };
 
+// What the board's rows let go, kept with its room for the rows and places that come back.
+struct BoardRoom {
+    std::vector<BoardEntry> rows;
+    std::vector<std::string> names;
+};
+
 // The things-to-do board, rebuilt whole every so often around the player.
 struct Board {
     std::vector<BoardEntry> entries;  // in display order
+    BoardRoom room;
     glm::vec3 origin{0.0f};  // where the player stood at the last rebuild
     float refresh_timer = 0.0f;  // seconds to the next rebuild
 };
