@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/allocations.h"
 #include "support/app.h"
 #include "support/layout.h"
 
@@ -83,6 +84,31 @@ TEST(AttractionsChip, AnUnchangedLineWritesNothingAndTheDisplayOnlyWhenItFlips) 
     EXPECT_EQ((world.w().query<eng::Entity, eng::Changed<ui::Node>, eng::With<TestChip>>(quiet).count()), 0u);
     for (const ui::Node& n : world.w().query<const ui::Node&, eng::With<TestChip>>())
         EXPECT_EQ(n.display, ui::Display::None);
+}
+
+TEST(AttractionsChip, ALongLineFirstShownIsLaidOutInTheRoomTheChipCameWith) {
+    ChipWorld world;
+    test::add_ui_on_target(world.app, {1600.0f, 900.0f});
+    const eng::Entity column = world.w().spawn(ui::Node{}, hud::HudColumn{});
+    world.say("GOLF  hole 1");
+    // A long text changing elsewhere first: the UI's measuring lists are shared, and have seen
+    // long texts by the time a chip shows one in play.
+    const eng::Entity other = world.w().spawn(ui::Node{}, ui::Text{std::string(120, 'w')}, eng::ChildOf{column});
+    world.app.frames(2);
+    world.w().get_mut<ui::Text>(other)->text.assign(120, 'm');
+    world.app.frames(2);
+    const std::string line =
+        "TIME TRIAL: Sufficient Creek to Factory District 7 Dash  - drive through the gate!  best 1:23.45";
+    world.say(line);
+    const std::uint64_t before = test::heap_allocations();
+    world.app.frames(2);
+    EXPECT_EQ(test::heap_allocations() - before, 0u);
+    std::size_t laid_out = 0;
+    for (const ui::ComputedText& t : world.w().query<const ui::ComputedText&, eng::With<TestText>>()) {
+        EXPECT_GE(t.layout.glyphs.size(), line.size() - 17) << "a glyph for every letter";
+        ++laid_out;
+    }
+    EXPECT_EQ(laid_out, 1u);
 }
 
 TEST(AttractionsGround, ASingleBadSampleRejectsAndTheSpanCoversEverySample) {

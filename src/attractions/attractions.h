@@ -27,6 +27,10 @@ namespace attractions {
 inline constexpr glm::vec3 kGreen{0.32f, 0.93f, 0.64f};
 inline constexpr glm::vec3 kBlue{0.38f, 0.82f, 1.0f};
 inline constexpr glm::vec3 kGold{1.0f, 0.83f, 0.26f};
+
+// A chip's line is laid out in this much room from the start: a time trial's gate with both
+// towns' names and the best time.
+inline constexpr std::size_t kChipRoom = 128;
 inline constexpr glm::vec3 kPink{1.0f, 0.42f, 0.7f};
 inline constexpr glm::vec3 kGrey{0.62f, 0.64f, 0.72f};
 
@@ -49,7 +53,7 @@ eng::Entity spawn_chip(eng::Commands& commands, eng::Entity column, glm::vec3 sr
                 .id();
         },
         ui_kit::panel_node(chip_node(), 12.0f, eng::srgb_to_linear(opaque(srgb))));
-    commands.spawn(Text{}, eng::ui::Node{}, eng::ui::Text{std::string()}, eng::ui::TextFont{nullptr, 13.0f},
+    commands.spawn(Text{}, eng::ui::Node{}, eng::ui::Text{eng::ui::text_room(kChipRoom)}, eng::ui::TextFont{nullptr, 13.0f},
                    eng::ui::TextColor{chip_ink(srgb)}, eng::ChildOf{panel});
     return panel;
 }
