@@ -574,6 +574,65 @@ TEST_F(UiPaintGl, OnlyTheShapesThatChangedAreMadeAndSentAgainAndTheFrameIsAFresh
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// Each buffer set holds the quads it was last sent, and a frame sends it only the quads it does not
+// hold. Over frames where a coin flies, a label's words change now and then, a box changes colour,
+// a node drawn first comes and goes (every shape after it moves up or down the buffers), one drawn
+// next takes a stop more or less (every record after its own moves, the quads stay where they are)
+// and the rest stand still, every frame is the one a painter that never drew before gives; once
+// all is still again, nothing is sent.
+TEST_F(UiPaintGl, HeldQuadsAreSentAgainOnlyWhereTheyChangedAndEveryFrameIsAFreshPaintersOne) {
+    test::HeadlessApp app;
+    add_ui(app);
+    eng::World& world = app.world();
+    const eng::Entity first = world.spawn(absolute(2, 2, 30, 12), BackgroundColor{{0.2f, 0.9f, 0.9f, 1.0f}},
+                                          BoxShadow{{ShadowStyle{{0, 0, 0, 0.6f}, Val::px(1), Val::px(1), Zero, Val::px(2)}}},
+                                          ZIndex{-3});
+    const eng::Entity lead = world.spawn(
+        absolute(40, 2, 40, 12),
+        BackgroundGradient{{LinearGradient{1.2f, {ColorStop{{1, 0, 0, 1}}, ColorStop{{0, 0, 1, 1}}}}}}, ZIndex{-2});
+    // More still boxes than a span sent joins over: the quads between the changes are held.
+    for (int i = 0; i < 48; ++i)
+        world.spawn(absolute(4.0f + float(i % 12) * 16.0f, 106.0f + float(i / 12) * 11.0f, 12.0f, 8.0f),
+                    BackgroundColor{{0.9f, 0.8f, 0.1f, 1.0f}}, BorderRadius::all(Val::px(2)));
+    const eng::Entity box = world.spawn(absolute(140, 10, 50, 30), BackgroundColor{{0.1f, 0.3f, 0.8f, 0.8f}});
+    const eng::Entity label = world.spawn(absolute(10, 40, 120, 16), Text{"score 100"}, TextFont{.size = 13.0f});
+    Node n = absolute(20, 70, 30, 30);
+    n.border = UiRect::all(Val::px(2));
+    const eng::Entity coin = spawn_coin(world, n, UiTransform{.rotation = 0.1f});
+    GlyphAtlas atlas;
+    auto painter = UiPainter::create();
+    ASSERT_TRUE(painter);
+    std::size_t full = 0;
+    for (int frame = 0; frame < 12; ++frame) {
+        world.get_mut<Node>(coin)->left = Val::px(20.0f + 9.0f * float(frame));
+        world.get_mut<UiTransform>(coin)->rotation = 0.1f * float(frame);
+        if (frame == 2 || frame == 5) world.get_mut<Text>(label)->text = "score " + std::to_string(100 + 25 * frame);
+        if (frame == 4) world.get_mut<BackgroundColor>(box)->color = {0.8f, 0.2f, 0.1f, 0.9f};
+        if (frame == 1 || frame == 3) world.get_mut<Node>(first)->display = frame == 1 ? Display::None : Display::Flex;
+        if (frame == 8 || frame == 10) {
+            std::vector<ColorStop>& stops = world.get_mut<BackgroundGradient>(lead)->gradients[0].stops;
+            if (stops.size() == 2) stops.insert(stops.begin() + 1, ColorStop{{0, 1, 0, 1}});
+            else stops.erase(stops.begin() + 1);
+        }
+        app.update();
+        EXPECT_TRUE(draws_as_fresh(*painter, collect_shapes(world), atlas)) << "frame " << frame;
+        if (frame == 0) full = painter->bytes_sent();
+    }
+    for (int frame = 0; frame < 4; ++frame) {
+        app.update();
+        EXPECT_TRUE(draws_as_fresh(*painter, collect_shapes(world), atlas)) << "still frame " << frame;
+    }
+    EXPECT_EQ(painter->bytes_sent(), 0u);
+    EXPECT_EQ(painter->shapes_made(), 0u);
+    // The coin alone moves on: its own quads go, not the rest.
+    world.get_mut<Node>(coin)->left = Val::px(60);
+    app.update();
+    EXPECT_TRUE(draws_as_fresh(*painter, collect_shapes(world), atlas)) << "the coin moved alone";
+    EXPECT_GT(painter->bytes_sent(), 0u);
+    EXPECT_LT(painter->bytes_sent(), full / 2);
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 // Nodes that first show in play (a card with a gradient and a border, a label, a bubble's long
 // lines) take their memos from room the painter made as it was made: it asks for no memory as
 // they come. The newcomers here are the same shapes under other nodes.
