@@ -24,10 +24,16 @@ void say_line(eng::Res<TestSay> say, eng::Query<eng::Mut<ui::Node>, eng::With<Te
 
 struct ChipWorld {
     test::HeadlessApp app;
-    ChipWorld() {
+    // `long_lines`: the chip is made with room for a long line, as the time trials' is.
+    explicit ChipWorld(bool long_lines = false) {
         app.insert_resource(TestSay{});
-        app.add_systems(eng::Update, eng::systems<attractions::build_added_ui<TestChip, TestText, 0.32f, 0.93f, 0.64f>,
-                                                  say_line>());
+        if (long_lines)
+            app.add_systems(eng::Update, eng::systems<attractions::build_added_ui<TestChip, TestText, 0.32f, 0.93f, 0.64f,
+                                                                                  attractions::kLongChipLine>,
+                                                      say_line>());
+        else
+            app.add_systems(eng::Update, eng::systems<attractions::build_added_ui<TestChip, TestText, 0.32f, 0.93f, 0.64f>,
+                                                      say_line>());
     }
     eng::World& w() { return app.world(); }
     void say(std::optional<std::string> line) { w().resource_mut<TestSay>()->line = std::move(line); }
@@ -87,7 +93,7 @@ TEST(AttractionsChip, AnUnchangedLineWritesNothingAndTheDisplayOnlyWhenItFlips) 
 }
 
 TEST(AttractionsChip, ALongLineFirstShownIsLaidOutInTheRoomTheChipCameWith) {
-    ChipWorld world;
+    ChipWorld world(true);
     test::add_ui_on_target(world.app, {1600.0f, 900.0f});
     const eng::Entity column = world.w().spawn(ui::Node{}, hud::HudColumn{});
     world.say("GOLF  hole 1");

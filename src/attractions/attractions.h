@@ -28,9 +28,9 @@ inline constexpr glm::vec3 kGreen{0.32f, 0.93f, 0.64f};
 inline constexpr glm::vec3 kBlue{0.38f, 0.82f, 1.0f};
 inline constexpr glm::vec3 kGold{1.0f, 0.83f, 0.26f};
 
-// A chip's line is laid out in this much room from the start: a time trial's gate with both
-// towns' names and the best time.
-inline constexpr std::size_t kChipRoom = 128;
+// Room for a chip's line from the start, for a chip whose lines run long: a time trial's gate
+// with both towns' names and the best time. A short line needs none.
+inline constexpr std::size_t kLongChipLine = 128;
 inline constexpr glm::vec3 kPink{1.0f, 0.42f, 0.7f};
 inline constexpr glm::vec3 kGrey{0.62f, 0.64f, 0.72f};
 
@@ -43,8 +43,9 @@ glm::vec4 chip_ink(glm::vec3 srgb);
 // The chip's panel node before its look: hidden, padded, a row.
 eng::ui::Node chip_node();
 
-// Appends a hidden, empty chip to `column`: the panel with `Chip`, its text with `Text`.
-template <class Chip, class Text, class... Extra>
+// Appends a hidden, empty chip to `column`: the panel with `Chip`, its text with `Text` and
+// `Room` bytes of room for its line.
+template <class Chip, class Text, std::size_t Room = 0, class... Extra>
 eng::Entity spawn_chip(eng::Commands& commands, eng::Entity column, glm::vec3 srgb, Extra&&... extra) {
     const eng::Entity panel = std::apply(
         [&](auto&&... parts) {
@@ -53,15 +54,15 @@ eng::Entity spawn_chip(eng::Commands& commands, eng::Entity column, glm::vec3 sr
                 .id();
         },
         ui_kit::panel_node(chip_node(), 12.0f, eng::srgb_to_linear(opaque(srgb))));
-    commands.spawn(Text{}, eng::ui::Node{}, eng::ui::Text{eng::ui::text_room(kChipRoom)}, eng::ui::TextFont{nullptr, 13.0f},
+    commands.spawn(Text{}, eng::ui::Node{}, eng::ui::Text{eng::ui::text_room(Room)}, eng::ui::TextFont{nullptr, 13.0f},
                    eng::ui::TextColor{chip_ink(srgb)}, eng::ChildOf{panel});
     return panel;
 }
 
 // The chip builder of one attraction: every newly added HUD column gets its chip.
-template <class Chip, class Text, float R, float G, float B>
+template <class Chip, class Text, float R, float G, float B, std::size_t Room = 0>
 void build_added_ui(eng::Commands commands, eng::Query<eng::Entity, eng::Added<hud::HudColumn>> columns) {
-    columns.each([&](eng::Entity column) { spawn_chip<Chip, Text>(commands, column, glm::vec3{R, G, B}); });
+    columns.each([&](eng::Entity column) { spawn_chip<Chip, Text, Room>(commands, column, glm::vec3{R, G, B}); });
 }
 
 // The label contract: shown when there is a line, hidden when not; the display is written only

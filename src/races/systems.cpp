@@ -85,7 +85,8 @@ void update_race_chip(eng::Res<Races> races, eng::Res<economy::Stats> stats,
                                               texts);
 }
 
-constexpr auto build_added_ui = attractions::build_added_ui<RaceChip, RaceText, 0.38f, 0.82f, 1.0f>;
+constexpr auto build_added_ui =
+    attractions::build_added_ui<RaceChip, RaceText, 0.38f, 0.82f, 1.0f, attractions::kLongChipLine>;
 
 }  // namespace
 
