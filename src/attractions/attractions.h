@@ -27,16 +27,16 @@ namespace attractions {
 inline constexpr glm::vec3 kGreen{0.32f, 0.93f, 0.64f};
 inline constexpr glm::vec3 kBlue{0.38f, 0.82f, 1.0f};
 inline constexpr glm::vec3 kGold{1.0f, 0.83f, 0.26f};
-
-// Room for a chip's line from the start, for a chip whose lines run long: a time trial's gate
-// with both towns' names and the best time. A short line needs none.
-inline constexpr std::size_t kLongChipLine = 128;
 inline constexpr glm::vec3 kPink{1.0f, 0.42f, 0.7f};
 inline constexpr glm::vec3 kGrey{0.62f, 0.64f, 0.72f};
 
 inline glm::vec4 opaque(glm::vec3 srgb) { return {srgb, 1.0f}; }
 
 // ---- chips -------------------------------------------------------------------------------
+
+// Room for a chip's line from the start, for a chip whose lines run long: a time trial's gate
+// with both towns' names and the best time. A short line needs none.
+inline constexpr std::size_t kLongChipLine = 128;
 
 // A very dark tint of the chip's own colour, for its letters (sRGB, opaque).
 glm::vec4 chip_ink(glm::vec3 srgb);

@@ -150,8 +150,6 @@ struct RowWeights {
     std::uint32_t total = 0;
 };
 
-inline constexpr std::size_t kDeedRoom = 64;
-
 struct DeedRecord {
     glm::vec3 at{0.0f};
     std::uint8_t deed = kNoDeed;

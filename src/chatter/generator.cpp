@@ -695,6 +695,7 @@ ChatterState build_chatter_state(std::vector<LineRow> rows, std::uint64_t rng) {
     for (const Catchphrase& c : collect_overheard_lines(s.rows)) s.catchphrase_ids.insert(c.identity);
     prepare_keys(s);
     // Room for the deeds of a busy half minute, so a deed remembered in play costs no heap.
+    constexpr std::size_t kDeedRoom = 64;
     s.deeds.reserve(kDeedRoom);
     s.rng = rng;
     return s;

@@ -1,9 +1,9 @@
 #include <fmt/format.h>
-#include <iterator>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 
 #include "engine/numeric.h"
 #include "glitches/glitches.h"
@@ -40,7 +40,6 @@ void write_card_status(std::string& out, std::uint8_t id) {
     out.clear();
     fmt::format_to(std::back_inserter(out), "STATUS: {}        +$250", status);
 }
-
 
 float card_scale(float t, float duration) {
     const float a = std::min(t / 0.35f, 1.0f) - 1.0f;
