@@ -669,6 +669,48 @@ TEST_F(UiPaintGl, NodesThatFirstShowTakeTheRoomThePainterMadeUpFront) {
     EXPECT_EQ(painter->shapes_made(), arrived.size());
 }
 
+// A crowd's bubbles come as new nodes frame after frame, far more of them than the painter made
+// lists for up front. Once those are taken, a newcomer takes the list of the node that has rested
+// longest, with its memos and their room: it asks for no memory, and draws as a fresh painter does.
+TEST_F(UiPaintGl, NewcomersPastTheListsMadeUpFrontTakeTheListsOfNodesLongGone) {
+    test::HeadlessApp app;
+    add_ui(app);
+    eng::World& world = app.world();
+    constexpr std::size_t kBubbles = 24, kFrames = 30, kCounted = 15;  // 720 newcomers in all
+    std::vector<eng::Entity> bubbles;
+    for (std::size_t i = 0; i < kBubbles; ++i)
+        bubbles.push_back(spawn_coin(world, absolute(float(7 * i % 170), float(5 * i % 130), 30, 18), UiTransform{}));
+    std::vector<eng::Entity> newcomers;
+    for (std::size_t i = 0; i < kBubbles * kFrames; ++i) newcomers.push_back(world.spawn(eng::Name{"newcomer"}));
+    app.update();
+    const std::vector<UiShape> shapes = collect_shapes(world);
+    // The shapes as a frame's newcomers: the k-th bubble's shapes as the k-th of its batch.
+    const auto batch = [&](std::size_t frame) {
+        std::vector<UiShape> out = shapes;
+        for (UiShape& s : out) {
+            const std::size_t k = std::size_t(std::ranges::find(bubbles, s.entity) - bubbles.begin());
+            if (k < kBubbles) s.entity = newcomers[frame * kBubbles + k];
+        }
+        return out;
+    };
+    GlyphAtlas atlas;
+    auto painter = UiPainter::create();
+    ASSERT_TRUE(painter);
+    // The highest index first, so that the painter's table by index has grown before the count.
+    painter->draw(batch(kFrames - 1), atlas, {w, h}, true);
+    std::uint64_t asked = 0;
+    for (std::size_t f = 0; f + 2 < kFrames; ++f) {
+        const std::vector<UiShape> arrived = batch(f);
+        const std::uint64_t before = test::heap_allocations();
+        painter->draw(arrived, atlas, {w, h}, true);
+        if (f >= kCounted) asked += test::heap_allocations() - before;
+    }
+    EXPECT_EQ(asked, 0u);
+    // Newcomers again, drawn with the lists and memos of others.
+    EXPECT_TRUE(draws_as_fresh(*painter, batch(kFrames - 2), atlas));
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 // Labels that first show after the HUD's own (a run of earnings, a list of tasks) draw their
 // glyphs from text entries the painter made as it was made, more than the HUD takes: it asks
 // for no memory as they come, and draws them as a painter that never drew before.

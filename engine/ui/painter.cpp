@@ -841,6 +841,7 @@ struct UiPainter::Gl {
     }
     // Finds each shape's memo, and lets go of those of nodes no longer listed.
     void assign_memos(std::span<const UiShape> shapes);
+    void take_list(NodeMemos& n);
     void release_memos();
     // The key of a shape; false when its quads rest on what the key cannot hold (a text that does
     // not keep its layout).
@@ -1341,11 +1342,8 @@ void UiPainter::Gl::assign_memos(std::span<const UiShape> shapes) {
             n.next = 0;
             if (node != kLoose) listed_nodes.push_back(node);
         }
+        if (n.next == n.shapes.size() && n.shapes.capacity() == 0) take_list(n);
         if (n.next == n.shapes.size()) {
-            if (n.shapes.capacity() == 0 && !spare_lists.empty()) {
-                n.shapes = std::move(spare_lists.back());
-                spare_lists.pop_back();
-            }
             if (spare_memos.empty()) n.shapes.emplace_back();
             else n.shapes.push_back(take_spare(s));
         }
@@ -1390,6 +1388,30 @@ void UiPainter::Gl::make_room() {
         node.mapped().quads.reserve(kTextRoom);
         spare_texts.push_back(std::move(node));
     }
+}
+
+// A spare list; when none is left (a crowd's bubbles all coming at once), the list of the node
+// that has rested longest, with its memos, whose room it would give up at the next sweeps anyway.
+void UiPainter::Gl::take_list(NodeMemos& n) {
+    if (!spare_lists.empty()) {
+        n.shapes = std::move(spare_lists.back());
+        spare_lists.pop_back();
+        return;
+    }
+    std::size_t oldest = resting.size();
+    for (std::size_t k = 0; k < resting.size(); ++k) {
+        const NodeMemos& r = node_memos[resting[k]];
+        // Drawn in this draw or the last: not resting any more.
+        if (r.shapes.capacity() == 0 || r.listed + 1 >= draw_count) continue;
+        if (oldest == resting.size() || r.listed < node_memos[resting[oldest]].listed) oldest = k;
+    }
+    if (oldest == resting.size()) return;
+    NodeMemos& from = node_memos[resting[oldest]];
+    n.shapes = std::move(from.shapes);
+    from.shapes = {};
+    from.resting = false;
+    resting[oldest] = resting.back();
+    resting.pop_back();
 }
 
 UiPainter::Gl::ShapeMemo UiPainter::Gl::take_spare(const UiShape& s) {
@@ -1445,7 +1467,7 @@ void UiPainter::Gl::release_memos() {
                     spare_memos.push_back(std::move(m));
                 }
                 n.shapes.clear();
-                if (spare_lists.size() < kSpareLists) spare_lists.push_back(std::move(n.shapes));
+                if (spare_lists.size() < kSpareLists && n.shapes.capacity() > 0) spare_lists.push_back(std::move(n.shapes));
                 n.shapes = {};
                 n.resting = false;
             } else {
