@@ -72,6 +72,12 @@ struct PanelScene {
         return *app.world().query<eng::Entity, eng::With<T>>().single();
     }
     ui::Rect rect_of(eng::Entity e) { return app.world().get<ui::ComputedNode>(e)->layout.rect(); }
+    // Where a node that flies by its transform is drawn: its laid-out box about its drawn centre.
+    ui::Rect drawn_rect_of(eng::Entity e) {
+        const glm::vec2 centre{app.world().get<ui::UiGlobalTransform>(e)->matrix[2]};
+        const glm::vec2 half = app.world().get<ui::ComputedNode>(e)->layout.size * 0.5f;
+        return {centre - half, centre + half};
+    }
 
     eng::Handle<eng::Image> map_, arrow_;
 };
@@ -130,7 +136,7 @@ TEST(HudGl, MoneyClockAPopupAndACoinInFlight) {
     EXPECT_GT(count_in(pic, pr, mint), 40);
 
     // The coin: a gold disc between where it started and the counter.
-    const ui::Rect cr = scene.rect_of(*coin);
+    const ui::Rect cr = scene.drawn_rect_of(*coin);
     const glm::vec2 centre = (cr.min + cr.max) * 0.5f;
     EXPECT_LT(centre.x, c.start.x);
     EXPECT_LT(centre.y, c.start.y);

@@ -157,6 +157,38 @@ TEST(JuiceCoins, ALandedCoinRestsHiddenAndFliesAgainInTheNextBurst) {
     EXPECT_EQ(flying().size(), 3u);
 }
 
+// A coin flies by its transform: its node stays where the flight began, so a frame of flight
+// lays nothing out again, while where it is drawn moves on every frame, far from its start.
+TEST(JuiceCoins, AFlyingCoinMovesByItsTransformAndItsNodeStaysPut) {
+    CoinApp app;
+    app.warmed();
+    app.earn(15);
+    app.update();
+    const std::optional<eng::Entity> coin = app.world().query<eng::Entity, eng::With<Coin>>().single();
+    ASSERT_TRUE(coin);
+    const ui::Node laid = *app.world().get<ui::Node>(*coin);
+    const glm::vec2 start = app.world().get<Coin>(*coin)->start;
+    glm::vec2 drawn = start, farthest = start;
+    int frames = 0;
+    for (; frames < 200 && app.world().get<Coin>(*coin); ++frames) {
+        const ui::UiTransform tf = *app.world().get<ui::UiTransform>(*coin);
+        const ui::Node& node = *app.world().get<ui::Node>(*coin);
+        ASSERT_EQ(node.left, laid.left) << "frame " << frames;
+        ASSERT_EQ(node.top, laid.top) << "frame " << frames;
+        ASSERT_EQ(tf.x.unit, ui::Unit::Px);
+        const glm::vec2 now = start + glm::vec2(tf.x.value, tf.y.value);
+        if (app.world().get<Coin>(*coin)->t > 0.0f) {
+            EXPECT_NE(now, drawn) << "frame " << frames;
+        }
+        drawn = now;
+        if (glm::distance(now, start) > glm::distance(farthest, start)) farthest = now;
+        app.update();
+    }
+    EXPECT_LT(frames, 200) << "it landed";
+    EXPECT_GT(glm::distance(farthest, start), 100.0f);
+    EXPECT_EQ(app.world().get<ui::Node>(*coin)->display, ui::Display::None);
+}
+
 TEST(JuiceCoins, BurstsStartAtTheEarningOrBelowTheMiddle) {
     CoinApp app;
     eng::Camera cam;

@@ -270,13 +270,13 @@ void fly_coins(eng::Res<eng::RealTime> time,
         const float u = q * q;
         const glm::vec2 p =
             (1.0f - u) * (1.0f - u) * coin.start + 2.0f * u * (1.0f - u) * coin.control + u * u * target;
-        ui::Node& placed = node.write();
-        placed.left = ui::Val::px(p.x - kCoinRadius);
-        placed.top = ui::Val::px(p.y - kCoinRadius);
+        // Moved by its transform from where it was laid out: the flight lays nothing out again.
+        tf.x = ui::Val::px(p.x - coin.start.x);
+        tf.y = ui::Val::px(p.y - coin.start.y);
         tf.scale = glm::vec2(std::max(coin_scale(q), 0.001f));
         tf.rotation = 0.6f * std::sin(1.6f * q);
         if (coin.t < 1.0f) return;
-        placed.display = ui::Display::None;
+        node.write().display = ui::Display::None;
         commands.entity(e).remove<Coin>();
         resting->coins.push_back(e);
         flying->dollars = std::max<std::int64_t>(flying->dollars - coin.value, 0);
