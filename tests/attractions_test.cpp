@@ -22,18 +22,22 @@ void say_line(eng::Res<TestSay> say, eng::Query<eng::Mut<ui::Node>, eng::With<Te
                                                chips, texts);
 }
 
+// The test chip's builder and its line, the chip made with `Room` bytes of room for its line.
+template <std::size_t Room>
+void add_chip_systems(eng::App& app) {
+    app.add_systems(eng::Update,
+                    eng::systems<attractions::build_added_ui<TestChip, TestText, 0.32f, 0.93f, 0.64f, Room>, say_line>());
+}
+
 struct ChipWorld {
     test::HeadlessApp app;
     // `long_lines`: the chip is made with room for a long line, as the time trials' is.
     explicit ChipWorld(bool long_lines = false) {
         app.insert_resource(TestSay{});
         if (long_lines)
-            app.add_systems(eng::Update, eng::systems<attractions::build_added_ui<TestChip, TestText, 0.32f, 0.93f, 0.64f,
-                                                                                  attractions::kLongChipLine>,
-                                                      say_line>());
+            add_chip_systems<attractions::kLongChipLine>(app);
         else
-            app.add_systems(eng::Update, eng::systems<attractions::build_added_ui<TestChip, TestText, 0.32f, 0.93f, 0.64f>,
-                                                      say_line>());
+            add_chip_systems<0>(app);
     }
     eng::World& w() { return app.world(); }
     void say(std::optional<std::string> line) { w().resource_mut<TestSay>()->line = std::move(line); }
