@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -84,12 +85,6 @@ TEST(HudCompass, MarksPlaceLabelAndClampToTheEdges) {
 }
 
 TEST(HudCompass, LabelsNeverMeetNorRunOffTheStrip) {
-    // A long label ends in "…"; its distance stays whole.
-    const hud::CompassMarkView race = hud::compass_mark_view(
-        3, {{0, 0, -300}, "Sufficient Creek to Factory District 7 Dash"}, glm::vec3(0.0f), 0.0f);
-    EXPECT_EQ(race.text, "Sufficient Cree…  300 m");
-    EXPECT_EQ(race.short_text, "300 m");
-
     // The objective, the waypoint, the phone and the delivery close together, the car at the
     // left end: each text keeps clear of the others and of the strip's ends (560 px).
     std::array<std::optional<hud::CompassMarkView>, hud::kCompassMarks> views;
@@ -120,6 +115,88 @@ TEST(HudCompass, LabelsNeverMeetNorRunOffTheStrip) {
         spans.push_back({centre - half, centre + half});
     }
     EXPECT_EQ(spans.size(), 3u);
+}
+
+namespace {
+
+// The letters of a text as the strip counts them: a UTF-8 sequence is one.
+std::size_t letters_of(const std::string& text) {
+    return std::size_t(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// A place `metres` away whose mark stands at `left` percent of the strip, for a player at the
+// origin looking north.
+glm::vec3 on_strip(float left, float metres) {
+    const float q = (50.0f - left) / 50.0f * kPi / 2.0f;
+    return {-metres * std::sin(q), 0.0f, -metres * std::cos(q)};
+}
+
+}  // namespace
+
+// What the strip shows of each mark when a few are up at once: a label stays whole unless it
+// would meet a more important mark's text or run past the strip, and then loses letters from
+// its end before it gives way to its distance alone.
+TEST(HudCompass, ALabelIsCutOnlyWhereItWouldMeetAnother) {
+    const std::string track = "Sufficient Creek to Factory District 7 Dash";
+    const std::string tour =
+        "Grand Tour of Sufficient Creek, Factory District 7, the Old Mill, the Pier and the Lighthouse";
+    struct Mark {
+        std::size_t index;
+        std::string label;
+        glm::vec3 at;
+        std::string shown;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Mark> marks;
+    };
+    const std::vector<Case> cases{
+        {"a long label alone", {{3, track, on_strip(50, 300), track + "  300 m"}}},
+        {"a long label alone near the end moves in whole", {{3, track, on_strip(90, 300), track + "  300 m"}}},
+        {"a label wider than the strip is cut to it",
+         {{3, tour, on_strip(50, 300), "Grand Tour of Sufficient Creek, Factory District 7, the Old Mill, the…  300 m"}}},
+        {"two long labels apart both stay whole",
+         {{0, "Find the Stolen Bus", on_strip(20, 900), "Find the Stolen Bus  900 m"},
+          {3, "Sufficient Creek", on_strip(80, 1500), "Sufficient Creek  1.5 km"}}},
+        {"the waypoint's label that would meet the objective's is cut",
+         {{0, "Deliver the Cake", on_strip(50, 900), "Deliver the Cake  900 m"},
+          {3, track, on_strip(80, 1500), "Sufficient Cr…  1.5 km"}}},
+        {"the waypoint keeps its label whole over the delivery's",
+         {{3, track, on_strip(30, 300), track + "  300 m"},
+          {5, "DELIVERY", on_strip(72, 200), "200 m"}}},
+        {"a cut falls between letters, never inside one",
+         {{0, "Deliver the Cake", on_strip(50, 900), "Deliver the Cake  900 m"},
+          {3, "Crème Brûlée Café on Église Street", on_strip(80, 300), "Crème Brûlée C…  300 m"}}},
+        {"a label too short to cut shows its distance alone",
+         {{0, "Deliver the Cake", on_strip(50, 900), "Deliver the Cake  900 m"},
+          {4, "PHONE", on_strip(72, 131), "131 m"}}},
+        {"too close for its distance: the diamond alone",
+         {{0, "Deliver the Cake", on_strip(50, 900), "Deliver the Cake  900 m"},
+          {3, track, on_strip(55, 300), ""}}},
+        {"an objective 1,500 m ahead", {{0, "Deliver the Cake", on_strip(50, 1500), "Deliver the Cake  1.5 km"}}},
+        {"an objective 999.6 m ahead", {{0, "Deliver the Cake", on_strip(50, 999.6f), "Deliver the Cake  1000 m"}}},
+        {"a waypoint straight behind, a little to the left", {{3, track, {-0.5f, 0.0f, 40.0f}, "< 40 m"}}},
+        {"a waypoint straight behind, a little to the right", {{3, track, {0.5f, 0.0f, 40.0f}, "40 m >"}}},
+        {"the own car 20 m away", {{2, "", on_strip(50, 20), "20 m"}}},
+        {"a ringing phone 200 m away", {{4, "PHONE", on_strip(50, 200), "PHONE  200 m"}}},
+    };
+    for (const Case& c : cases) {
+        std::array<std::optional<hud::CompassMarkView>, hud::kCompassMarks> views;
+        for (const Mark& m : c.marks) views[m.index] = hud::compass_mark_view(m.index, {m.at, m.label}, glm::vec3(0.0f), 0.0f);
+        const auto fits = hud::fit_compass_marks(views);
+        std::vector<glm::vec2> spans;
+        for (const Mark& m : c.marks) {
+            EXPECT_EQ(fits[m.index].text, m.shown) << c.what;
+            if (fits[m.index].text.empty()) continue;
+            // At least the font's advance a letter, so what is laid apart here is apart on screen.
+            const float half = (float(letters_of(fits[m.index].text)) * 6.6f + 10.0f) / 2.0f;
+            const float centre = views[m.index]->left * 5.6f + fits[m.index].shift;
+            EXPECT_TRUE(centre - half >= 0.0f && centre + half <= 560.0f) << c.what << ": runs off the strip";
+            for (const glm::vec2 other : spans)
+                EXPECT_TRUE(centre + half <= other.x || other.y <= centre - half) << c.what << ": texts meet";
+            spans.push_back({centre - half, centre + half});
+        }
+    }
 }
 
 TEST(HudCompass, WhichMarksArePresent) {

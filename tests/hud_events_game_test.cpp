@@ -127,8 +127,12 @@ TEST_F(HudGameGl, TheFirstEventIsAMeteorThatLeavesARockOfGooAndF5StartsAnother) 
         notices.take(w);
         blasts.take(w);
     };
-    // The last moment of the first 55 s.
-    w.resource_mut<events::EventDirector>()->countdown = 0.05f;
+    // No event handled yet, as when play begins, whatever the suite's tests before started;
+    // and the last moment of the first 55 s.
+    events::EventDirector& director = *w.resource_mut<events::EventDirector>();
+    director.started = 0;
+    director.last_kind = 255;
+    director.countdown = 0.05f;
     game.frames(3);
     hold_events(w);
     const std::vector<eng::Entity> meteors = all<events::Meteor>(w);

@@ -63,6 +63,10 @@ TEST_F(HudGameGl, ElevenPunchesDigOutToTheRoomAndItsPortalBringsThePlayerBack) {
     eng::World& w = game.world();
     test::quiet_progress(w);
     Trip trip(w);
+    // No trip made yet, whatever the suite's tests before made: a first dig goes to the room.
+    glitches::Glitches& g = *w.resource_mut<glitches::Glitches>();
+    g.dev_room_trips = 0;
+    g.last_destination = 255;
     test::Heard<common::Notify> notices;
     game.each_frame = [&] { notices.take(w); };
     game.draw_world(false);

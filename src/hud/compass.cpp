@@ -36,25 +36,24 @@ std::size_t letters(std::string_view text) {
     return std::size_t(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
-// Appends the label, ended in "…" past its letters.
-void append_label(std::string& out, std::string_view label) {
-    if (letters(label) <= kMarkLabelLetters) {
-        out += label;
-        return;
-    }
+// The bytes of `text` that hold its first `n` letters.
+std::size_t letter_bytes(std::string_view text, std::size_t n) {
     std::size_t at = 0;
-    for (std::size_t kept = 0; at < label.size(); ++at)
-        if ((label[at] & 0xC0) != 0x80 && kept++ == kMarkLabelLetters - 1) break;
-    out += label.substr(0, at);
-    out += "…";
+    for (std::size_t kept = 0; at < text.size(); ++at)
+        if ((text[at] & 0xC0) != 0x80 && kept++ == n) break;
+    return at;
+}
+
+// The label part of a mark's text: what stands before the two blanks and the distance.
+std::string_view label_of(const CompassMarkView& v) {
+    if (v.text.size() < v.short_text.size() + 2) return {};
+    return std::string_view(v.text).substr(0, v.text.size() - v.short_text.size() - 2);
 }
 
 void append_distance(std::string& out, float metres) {
     if (metres >= 1000.0f) fmt::format_to(std::back_inserter(out), "{:.1f} km", metres / 1000.0f);
     else fmt::format_to(std::back_inserter(out), "{:.0f} m", metres);
 }
-
-float text_width(std::string_view text) { return float(letters(text)) * kMarkLetter + kMarkPadding; }
 
 float strip_left(float angle) { return 50.0f - angle / (kPi / 2.0f) * 50.0f; }
 
@@ -121,7 +120,7 @@ void write_compass_mark_view(std::size_t index, const CompassMarkPlace& place, g
     }
     append_distance(v.short_text, d);
     if (index != 1 && index != 2) {
-        append_label(v.text, place.label);
+        v.text += place.label;
         v.text += "  ";
     }
     v.text += v.short_text;
@@ -143,19 +142,41 @@ void fit_compass_marks(const std::array<std::optional<CompassMarkView>, kCompass
     }
     for (const std::size_t i : kMarkImportance) {
         if (!views[i]) continue;
-        const float at = views[i]->left / 100.0f * kStripWidth;
-        for (const std::string* text : {&views[i]->text, &views[i]->short_text}) {
-            const float half = text_width(*text) / 2.0f;
+        const CompassMarkView& view = *views[i];
+        const float at = view.left / 100.0f * kStripWidth;
+        // Takes the room for a text of `count` letters, kept off the strip's ends, when it
+        // meets no text laid before it.
+        const auto take = [&](std::size_t count) {
+            const float half = (float(count) * kMarkLetter + kMarkPadding) / 2.0f;
             const float lowest = kStripEnd + half;
             const float centre = std::clamp(at, lowest, std::max(lowest, kStripWidth - kStripEnd - half));
             const glm::vec2 span{centre - half - kMarkGap / 2.0f, centre + half + kMarkGap / 2.0f};
-            if (std::any_of(taken.begin(), taken.begin() + std::ptrdiff_t(spans),
+            if (centre + half > kStripWidth - kStripEnd + 0.01f ||
+                std::any_of(taken.begin(), taken.begin() + std::ptrdiff_t(spans),
                             [&](glm::vec2 t) { return span.x < t.y && t.x < span.y; }))
-                continue;
+                return false;
             taken[spans++] = span;
-            out[i].text.assign(*text);
             out[i].shift = centre - at;
-            break;
+            return true;
+        };
+        if (take(letters(view.text))) {
+            out[i].text.assign(view.text);
+            continue;
+        }
+        // The label gives up letters from its end, down to a few, before it goes.
+        const std::string_view label = label_of(view);
+        const std::size_t whole = letters(label);
+        const std::size_t rest = letters(view.short_text) + 2;
+        std::size_t kept = whole < 2 ? 0 : whole - 2;  // a cut must leave it shorter, "…" and all
+        while (kept >= kMarkLabelLeast && !take(kept + 1 + rest)) --kept;
+        if (kept >= kMarkLabelLeast) {
+            std::size_t bytes = letter_bytes(label, kept);
+            while (bytes > 0 && label[bytes - 1] == ' ') --bytes;  // "Sufficient…", not "Sufficient …"
+            out[i].text.assign(label.substr(0, bytes));
+            out[i].text += "…  ";
+            out[i].text += view.short_text;
+        } else if (take(letters(view.short_text))) {
+            out[i].text.assign(view.short_text);
         }
     }
 }

@@ -59,8 +59,9 @@ struct CompassMarkView {
     std::string text;
     std::string short_text;  // the distance alone (with its arrow off the strip)
 };
-// A label longer than this many letters ends in "…" on the strip.
-inline constexpr std::size_t kMarkLabelLetters = 16;
+// A label cut short to keep clear of another keeps at least this many letters before its "…";
+// one that cannot shows its distance alone.
+inline constexpr std::size_t kMarkLabelLeast = 6;
 CompassMarkView compass_mark_view(std::size_t index, const CompassMarkPlace& place, glm::vec3 player, float yaw);
 // The same written into `out`, in the room its texts have.
 void write_compass_mark_view(std::size_t index, const CompassMarkPlace& place, glm::vec3 player, float yaw,
@@ -72,8 +73,9 @@ struct CompassMarkFit {
     float shift = 0.0f;
 };
 // Lays the present marks' texts along the strip so that none runs into another or past the
-// strip's ends: in order of importance each keeps its label where it fits, else only its
-// distance, else nothing; a text near an end moves inwards.
+// strip's ends: in order of importance each keeps its whole label where it fits, else its
+// label cut short with "…", else only its distance, else nothing; a text near an end moves
+// inwards.
 std::array<CompassMarkFit, kCompassMarks> fit_compass_marks(
     const std::array<std::optional<CompassMarkView>, kCompassMarks>& views);
 // The same written into `out`, in the room its texts have.
