@@ -29,6 +29,7 @@
 #include "feedback/feedback.h"
 #include "garden/garden.h"
 #include "engine/physics.h"
+#include "engine/render.h"
 #include "engine/transform.h"
 #include "hats/hats.h"
 #include "menu/catalogue_pages.h"
@@ -42,6 +43,7 @@
 #include "support/gl.h"
 #include "support/menu_tree.h"
 #include "support/saves.h"
+#include "ui_kit/ui_kit.h"
 #include "vehicles/vehicle.h"
 #include "venues/venues.h"
 #include "wardrobe/wardrobe.h"
@@ -372,7 +374,8 @@ TEST_F(WardrobeGameGl, GoldTruckGlowsHelmetOnAndTheDraughtTakesHats) {
     ASSERT_TRUE(badge);
     {
         // The pill's own colour, read in its left padding at mid height (clear of the count and
-        // of the rim): the case's gold, shaded lighter above and darker below around it.
+        // of the rim): half way between the light top and the dark bottom that the kit's panel
+        // shades the case's gold to.
         std::optional<eng::Entity> count;
         w().query<eng::Entity, const eng::ui::Text&>().each([&](eng::Entity e, const eng::ui::Text& t) {
             if (t.text == "0/197 unlocked") count = e;
@@ -383,9 +386,12 @@ TEST_F(WardrobeGameGl, GoldTruckGlowsHelmetOnAndTheDraughtTakesHats) {
         const float mid = (r.min.y + r.max.y) / 2.0f;
         const glm::vec3 pill = test::mean_colour(*page, glm::ivec2(int(r.min.x + 4.0f * px), int(mid - 1.0f * px)),
                                                  glm::ivec2(int(r.min.x + 9.0f * px), int(mid + 1.0f * px)));
-        const glm::vec3 gold(menu::palette::kGold);
+        const auto shaded = std::get<eng::ui::BackgroundGradient>(
+            ui_kit::panel_node(eng::ui::Node{}, 14.0f, eng::srgb_to_linear(menu::palette::kGold)));
+        const std::vector<eng::ui::ColorStop>& stops = shaded.gradients.at(0).stops;
+        const glm::vec3 gold = (glm::vec3(stops.front().color) + glm::vec3(stops.back().color)) / 2.0f;
         for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(pill[c], gold[c], 0.12f) << "the badge in the case's gold, channel " << c << " of " << pill.r
+            EXPECT_NEAR(pill[c], gold[c], 0.04f) << "the badge in the case's gold, channel " << c << " of " << pill.r
                                                  << " " << pill.g << " " << pill.b;
     }
 
