@@ -6,10 +6,12 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/log.h"
+#include "engine/render.h"
 #include "engine/transform.h"
 #include "homes/homes.h"
 #include "homes/systems.h"
@@ -150,6 +152,30 @@ TEST(HomesFurniture, ShelvesHoldNoMoreThanTheyHave) {
         EXPECT_GT(homes::furniture_mesh(c.item, c.most).positions.size(),
                   homes::furniture_mesh(c.item, c.most - 1).positions.size())
             << c.item;
+    }
+}
+
+// Each gnome on the shelf has its face on top of its head and its white beard below.
+TEST(HomesFurniture, GnomesWearTheirFacesAboveTheirBeards) {
+    const meshgen::MeshBuilder shelf = homes::furniture_mesh(8, 14);
+    const glm::vec4 face = eng::srgb_to_linear(glm::vec4(1.0f, 0.8f, 0.65f, 1.0f));
+    const glm::vec4 beard = eng::srgb_to_linear(glm::vec4(0.95f, 0.95f, 0.95f, 1.0f));
+    for (std::uint32_t k = 0; k < 14; ++k) {
+        const glm::vec3 head{static_cast<float>(k % 7) * 0.2f - 0.6f, static_cast<float>(k / 7) * 0.5f + 1.03f + 0.14f,
+                             0.0f};
+        std::optional<std::size_t> top, bottom;
+        for (std::size_t i = 0; i < shelf.positions.size(); ++i) {
+            if (std::abs(glm::distance(shelf.positions[i], head) - 0.045f) > 1e-4f) continue;
+            if (!top || shelf.positions[i].y > shelf.positions[*top].y) top = i;
+            if (!bottom || shelf.positions[i].y < shelf.positions[*bottom].y) bottom = i;
+        }
+        ASSERT_TRUE(top && bottom) << "gnome " << k;
+        EXPECT_GT(shelf.positions[*top].y, head.y + 0.04f) << "gnome " << k;
+        EXPECT_LT(shelf.positions[*bottom].y, head.y - 0.04f) << "gnome " << k;
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(shelf.colours[*top][c], face[c], 1e-4f) << "gnome " << k << " face, channel " << c;
+            EXPECT_NEAR(shelf.colours[*bottom][c], beard[c], 1e-4f) << "gnome " << k << " beard, channel " << c;
+        }
     }
 }
 

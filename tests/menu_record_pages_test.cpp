@@ -8,12 +8,14 @@
 
 #include "careers/careers.h"
 #include "economy/economy.h"
+#include "engine/render.h"
 #include "menu/board_page.h"
 #include "menu/record_pages.h"
 #include "menu_widgets/menu_widgets.h"
 #include "stunts_state/stunts_state.h"
 #include "support/menu_tree.h"
 #include "trophies/trophies.h"
+#include "ui_kit/ui_kit.h"
 #include "waypoint/waypoint.h"
 
 namespace {
@@ -240,3 +242,44 @@ TEST(MenuThingsToDo, TheWaypointLineWithItsDistance) {
 }
 
 }  // namespace
+
+// Every page's coloured badge is tinted in its palette colour: the kit's panel takes linear
+// colour, so a page that hands it the sRGB palette unconverted draws a paler badge.
+TEST(MenuBadges, EveryBadgeIsTintedInItsPaletteColour) {
+    struct Case {
+        std::uint8_t screen;
+        std::string badge;
+        glm::vec4 colour;
+    };
+    const Case cases[] = {
+        {MenuState::TrophyCase, "0/197 unlocked", menu::palette::kGold},
+        {MenuState::Garage, "$ 250", menu::palette::kMint},
+        {MenuState::Wardrobe, "$ 250", menu::palette::kMint},
+        {MenuState::Toys, "$ 250", menu::palette::kMint},
+        {MenuState::Home, "$ 250", menu::palette::kMint},
+        {MenuState::Home, "cosiness 1", menu::palette::kGold},
+        {MenuState::KnownIssues, "0/11 found", menu::palette::kSky},
+        {MenuState::Journal, "0.0% explored", menu::palette::kMint},
+        {MenuState::PostcardAlbum, "0/17 collected", menu::palette::kGold},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.badge);
+        Page p;
+        p.show(c.screen);
+        const std::optional<eng::Entity> text = p.text(c.badge);
+        ASSERT_TRUE(text);
+        const eng::ChildOf* pill = p.app.world().get<eng::ChildOf>(*text);
+        ASSERT_NE(pill, nullptr);
+        const eng::ui::BackgroundGradient* fill = p.app.world().get<eng::ui::BackgroundGradient>(pill->parent);
+        ASSERT_NE(fill, nullptr);
+        const auto [node, radius, want, border, shadow] =
+            ui_kit::panel_node(eng::ui::Node{}, 14.0f, eng::srgb_to_linear(c.colour));
+        ASSERT_EQ(fill->gradients.size(), 1u);
+        ASSERT_EQ(fill->gradients[0].stops.size(), want.gradients[0].stops.size());
+        for (std::size_t i = 0; i < want.gradients[0].stops.size(); ++i)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(fill->gradients[0].stops[i].color[k], want.gradients[0].stops[i].color[k], 1e-4f)
+                    << "stop " << i << " channel " << k;
+        EXPECT_EQ(p.app.world().get<eng::ui::TextColor>(*text)->color, menu::badge_text(c.colour));
+    }
+}

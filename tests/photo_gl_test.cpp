@@ -11,6 +11,7 @@
 
 #include "audio/audio_settings.h"
 #include "audio/radio.h"
+#include "delivery/delivery.h"
 #include "economy/economy.h"
 #include "engine/diagnostics.h"
 #include "engine/image.h"
@@ -23,6 +24,8 @@
 #include "engine/window.h"
 #include "feedback/feedback.h"
 #include "glass/glass.h"
+#include "glitches/glitches.h"
+#include "glitches/systems.h"
 #include "hud/hud.h"
 #include "landmark_sites/landmark_sites.h"
 #include "menu/rebuild.h"
@@ -282,4 +285,78 @@ TEST(PhotoGl, ThePhotoHoldsNoneOfTheHudNorTheTrophyCardTheFrameCounterOrTheRadio
     app.frames(4);
     EXPECT_FALSE(w.resource<hud::HudState>()->hidden);
     EXPECT_EQ(w.get<eng::Visibility>(toast)->mode, eng::Visibility::Inherited);
+}
+
+// The arrival label over a delivered vehicle and the known-issue card stand outside the HUD's
+// tree; a photo taken with both up holds neither, and both come back with the HUD.
+TEST(PhotoGl, ThePhotoHoldsNeitherTheArrivalLabelNorTheKnownIssueCard) {
+    ASSERT_TRUE(test::has_gl());
+    test::TempSaves saves;
+    test::HeadlessApp app{50ms};
+    open_photo_window(app, common::AppState::Loading);
+    app.add_plugins(hud::HudPlugin{});
+    app.insert_resource(economy::Stats{});
+    app.insert_resource(common::UiFocus{});
+    app.init_resource<glitches::Glitches>();
+    app.init_resource<postcards::Album>();
+    app.add_message<postcards::PhotoTaken>();
+    app.add_plugins(photo::PhotoPlugin{});
+    app.add_systems(eng::Startup, eng::systems<glitches::spawn_glitch_ui>());
+    app.add_systems(eng::Update, eng::systems<glitches::show_issue_cards>());
+
+    eng::World& w = app.world();
+    eng::Camera cam;
+    cam.clear_color.kind = eng::ClearKind::Custom;
+    cam.clear_color.color = glm::vec4(1.0f, 0.45f, 0.05f, 1.0f);
+    w.spawn(cam, eng::Camera3d{}, eng::Perspective{}, eng::Tonemapping::None, common::MainCamera{},
+            eng::Transform::from_xyz(0.0f, 2.0f, 0.0f));
+    w.insert_resource(test::flat_layout(2, 2, 4.0f));
+    app.frames(2);
+    app.set_state(common::AppState::Playing);
+    app.frames(2);
+    // The label as a hand-over spawns it, placed where the highlight would put it; the card of
+    // the first issue found.
+    delivery::ArrivalLabel label{};
+    {
+        eng::CommandQueue queue;
+        eng::Commands commands{w, queue};
+        label = delivery::spawn_arrival_label(commands, "SOFA");
+        queue.apply(w);
+    }
+    w.get_mut<ui::Node>(label.label)->left = ui::Val::px(700.0f);
+    w.get_mut<ui::Node>(label.label)->top = ui::Val::px(600.0f);
+    w.get_mut<eng::Visibility>(label.label)->mode = eng::Visibility::Inherited;
+    w.resource_mut<glitches::Glitches>()->issue_queue.push_back(0);
+    app.frames(14);
+
+    const std::optional<eng::ScreenshotCaptured> before = test::capture_window(app, 0, 8);
+    ASSERT_TRUE(before);
+    test::keep_picture(before->shot, "photo_with_label_and_card");
+    const eng::Picture seen = eng::picture_from_rgba(before->shot.width, before->shot.height, before->shot.rgba);
+    const std::uint8_t* orange = seen.pixel(1100, 420);
+    const auto drawn_at = [&](eng::Entity e) {
+        const ui::Rect r = w.get<ui::ComputedNode>(e)->layout.rect();
+        return unlike(seen, glm::ivec2(r.min), glm::ivec2(r.max), orange);
+    };
+    const eng::Entity card = one<glitches::ToastRoot>(w);
+    EXPECT_GT(drawn_at(label.label), 200) << "the arrival label";
+    EXPECT_GT(drawn_at(card), 2000) << "the known-issue card";
+
+    key(app, eng::KeyCode::KeyP, true);
+    app.update();
+    key(app, eng::KeyCode::KeyP, false);
+    for (int i = 0; i < 10 && w.resource<postcards::Album>()->frames.empty(); ++i) app.update();
+    ASSERT_EQ(w.resource<postcards::Album>()->frames.size(), 1u);
+    const eng::Picture& photo = *w.resource<postcards::Album>()->frames[0];
+    ASSERT_EQ(glm::uvec2(photo.width, photo.height), glm::uvec2(1600, 900));
+    EXPECT_EQ(unlike(photo, {0, 0}, {1600, 900}, orange), 0) << "neither the label nor the card in the photo";
+    if (const char* dir = std::getenv("QUILL_SHOT_DIR"))
+        (void)eng::save_picture(photo, std::filesystem::path(dir) / "photo_without_label_and_card.png");
+
+    // Both come back with the HUD, the label still where it was placed and the card still up.
+    app.frames(4);
+    EXPECT_FALSE(w.resource<hud::HudState>()->hidden);
+    EXPECT_EQ(w.get<eng::Visibility>(label.layer)->mode, eng::Visibility::Inherited);
+    EXPECT_EQ(w.get<eng::Visibility>(label.label)->mode, eng::Visibility::Inherited);
+    EXPECT_EQ(w.get<eng::Visibility>(card)->mode, eng::Visibility::Inherited);
 }

@@ -328,7 +328,7 @@ TEST(SavePlugin, WelcomeBackSaysWhatBecameOfTheIsland) {
                                           "on it.)";
     constexpr std::string_view kForever = "Welcome back. Everything you broke is still broken.";
     constexpr std::string_view kElsewhere = "Loaded your progress into a brand new world (different seed).";
-    // memory: the island memory setting (0 SHORT, 1 NORMAL, 2 FOREVER), none without settings.
+    // memory: the island memory setting (0 SHORT, 1 DORVEL, 2 FOREVER), none without settings.
     struct Case {
         std::optional<std::uint64_t> seed;
         bool rebuilt;

@@ -512,7 +512,7 @@ TEST(SettingsRows, LabelsShowEachValue) {
         {11, [&] { s.graphics = 0; }, "FAST"},
         {11, [&] { s.graphics = 2; }, "PRETTY"},
         {11, [&] { s.graphics = 9; }, "GORGEOUS"},
-        {12, [&] { s.traffic = 1; }, "NORMAL"},
+        {12, [&] { s.traffic = 1; }, "DORVEL"},
         {12, [&] { s.traffic = 200; }, "BUSY"},
         {13, [&] { s.island_memory = 0; }, "SHORT"},
         {13, [&] { s.island_memory = 5; }, "FOREVER"},
@@ -531,6 +531,38 @@ TEST(SettingsRows, LabelsShowEachValue) {
         EXPECT_EQ(settings::value_label(c.row, s, a), c.label) << int(c.row);
     }
     difficulty::set_level(1);
+}
+
+// One page, one word for the middle choice: every named row says the island's own word for it,
+// read from the stored number the save keeps.
+TEST(SettingsRows, NamedRowsShowTheirWordForEveryStoredValue) {
+    struct Case {
+        std::uint8_t row;
+        std::vector<std::string_view> words;  // by stored value 0, 1, ...
+    };
+    const Case cases[] = {
+        {0, {"EASY", "DORVEL", "HARD"}},
+        {12, {"LIGHT", "DORVEL", "BUSY"}},
+        {13, {"SHORT", "DORVEL", "FOREVER"}},
+        {15, {"DORVEL", "GOLDEN HOUR", "POSTCARD", "NOIR", "OLD PHOTO", "TOY BOX"}},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t v = 0; v < c.words.size(); ++v) {
+            Settings s;
+            AudioSettings a;
+            const auto stored = static_cast<std::uint8_t>(v);
+            if (c.row == 0) difficulty::set_level(stored);
+            if (c.row == 12) s.traffic = stored;
+            if (c.row == 13) s.island_memory = stored;
+            if (c.row == 15) s.look = stored;
+            EXPECT_EQ(settings::value_label(c.row, s, a), c.words[v]) << int(c.row) << " at " << v;
+        }
+    }
+    // The defaults a new save starts from are the middle words.
+    difficulty::set_level(1);
+    const Settings fresh;
+    const AudioSettings a;
+    for (const std::uint8_t row : {0, 12, 13, 15}) EXPECT_EQ(settings::value_label(row, fresh, a), "DORVEL") << int(row);
 }
 
 TEST(SettingsRows, StepsMoveRoundClampAndWrap) {
@@ -559,7 +591,7 @@ TEST(SettingsRows, StepsMoveRoundClampAndWrap) {
         {"memory top", 13, 3, [](Settings& s, AudioSettings&) { s.island_memory = 0; }, "FOREVER"},
         {"seasons toggle", 14, 1, [](Settings& s, AudioSettings&) { s.seasons = true; }, "OFF"},
         {"look wraps down", 15, -1, [](Settings& s, AudioSettings&) { s.look = 0; }, "TOY BOX"},
-        {"look wraps up", 15, 1, [](Settings& s, AudioSettings&) { s.look = 5; }, "NORMAL"},
+        {"look wraps up", 15, 1, [](Settings& s, AudioSettings&) { s.look = 5; }, "DORVEL"},
         {"look far down", 15, -127, [](Settings& s, AudioSettings&) { s.look = 2; }, "GOLDEN HOUR"},
         {"updates toggle", 16, 1, [](Settings& s, AudioSettings&) { s.ask_for_updates = true; }, "OFF"},
     };
@@ -847,7 +879,7 @@ TEST_F(SavesFolder, TheLookGradesTheMainCameraOnceItExists) {
         EXPECT_FLOAT_EQ(g.shadows.gain, 1.0f);
         EXPECT_FLOAT_EQ(g.highlights.lift, 0.0f);
     }
-    // The game camera's own grading is the NORMAL look, so that look changes no picture.
+    // The game camera's own grading is the DORVEL look, so that look changes no picture.
     const eng::ColorGrading normal = settings::look_grading(0);
     EXPECT_FLOAT_EQ(normal.post_saturation, 1.1f);
     EXPECT_FLOAT_EQ(normal.midtones.saturation, 1.04f);

@@ -29,10 +29,12 @@
 #include "feedback/feedback.h"
 #include "garden/garden.h"
 #include "engine/physics.h"
+#include "engine/render.h"
 #include "engine/transform.h"
 #include "hats/hats.h"
 #include "menu/catalogue_pages.h"
 #include "menu_state/menu_state.h"
+#include "menu_widgets/menu_widgets.h"
 #include "npc/traffic.h"
 #include "player_state/player_state.h"
 #include "save/save.h"
@@ -41,6 +43,7 @@
 #include "support/gl.h"
 #include "support/menu_tree.h"
 #include "support/saves.h"
+#include "ui_kit/ui_kit.h"
 #include "vehicles/vehicle.h"
 #include "venues/venues.h"
 #include "wardrobe/wardrobe.h"
@@ -369,9 +372,28 @@ TEST_F(WardrobeGameGl, GoldTruckGlowsHelmetOnAndTheDraughtTakesHats) {
     EXPECT_TRUE(tree.shown_rect("0/197 unlocked"));
     const std::optional<eng::ui::Rect> badge = tree.shown_rect("0/197 unlocked");
     ASSERT_TRUE(badge);
-    const glm::vec3 pill = test::mean_colour(*page, glm::ivec2(badge->min), glm::ivec2(badge->max));
-    EXPECT_GT(pill.r, pill.b + 0.15f) << "a gold badge under the dark count";
-    EXPECT_GT(pill.g, pill.b + 0.1f);
+    {
+        // The pill's own colour, read in its left padding at mid height (clear of the count and
+        // of the rim): half way between the light top and the dark bottom that the kit's panel
+        // shades the case's gold to.
+        std::optional<eng::Entity> count;
+        w().query<eng::Entity, const eng::ui::Text&>().each([&](eng::Entity e, const eng::ui::Text& t) {
+            if (t.text == "0/197 unlocked") count = e;
+        });
+        ASSERT_TRUE(count);
+        const eng::ui::Rect r = w().get<eng::ui::ComputedNode>(w().get<eng::ChildOf>(*count)->parent)->layout.rect();
+        const float px = w().resource<eng::ui::UiTarget>()->scale_factor;
+        const float mid = (r.min.y + r.max.y) / 2.0f;
+        const glm::vec3 pill = test::mean_colour(*page, glm::ivec2(int(r.min.x + 4.0f * px), int(mid - 1.0f * px)),
+                                                 glm::ivec2(int(r.min.x + 9.0f * px), int(mid + 1.0f * px)));
+        const auto shaded = std::get<eng::ui::BackgroundGradient>(
+            ui_kit::panel_node(eng::ui::Node{}, 14.0f, eng::srgb_to_linear(menu::palette::kGold)));
+        const std::vector<eng::ui::ColorStop>& stops = shaded.gradients.at(0).stops;
+        const glm::vec3 gold = (glm::vec3(stops.front().color) + glm::vec3(stops.back().color)) / 2.0f;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(pill[c], gold[c], 0.04f) << "the badge in the case's gold, channel " << c << " of " << pill.r
+                                                 << " " << pill.g << " " << pill.b;
+    }
 
     w().resource_mut<menu::MenuState>()->open(menu::MenuState::KnownIssues);
     game->frames(40);

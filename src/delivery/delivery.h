@@ -220,11 +220,20 @@ inline constexpr std::array<std::string_view, 5> kDriverLines{
 struct Highlight {
     eng::Entity beam;
     eng::Entity label;
-    float age = 0.0f;  // s since the hand-over
+    float age = 0.0f;     // s since the hand-over
+    eng::Entity layer{};  // the HUD piece the label stands on; goes with it
 };
 
 // On the floating label's panel.
 struct HighlightLabel {};
+
+// The floating "v  YOUR ..." label, hidden until a frame places it over the vehicle. It stands
+// on a layer of its own that is a piece of the HUD, so it hides with the HUD (F2, a photo).
+struct ArrivalLabel {
+    eng::Entity layer;
+    eng::Entity label;
+};
+ArrivalLabel spawn_arrival_label(eng::Commands& commands, std::string_view vehicle_name);
 
 // The beam's mesh and glowing material, made once.
 struct BeamAssets {

@@ -70,28 +70,41 @@ void hand_over(HandOver& h, eng::Entity car, vehicles::Vehicle& vehicle, vehicle
     h.notices.write(common::Notify{"YOUR " + name + " IS HERE", 1});
     h.sounds.write(common::PlaySfx{std::nullopt, 0.6f, 1.0f, common::Sfx::Success});
 
-    namespace ui = eng::ui;
     const eng::Entity beam =
         h.commands.spawn(eng::Transform{}, eng::Visibility{}, eng::NotShadowCaster{}, eng::ChildOf{car}).id();
     if (h.beams)
         h.commands.entity(beam).insert(eng::Mesh3d{h.beams->mesh},
                                        eng::MeshMaterial3d<eng::StandardMaterial>{h.beams->material});
-    ui::Node panel;
-    panel.position_type = ui::PositionType::Absolute;
-    panel.padding = ui::UiRect::axes(ui::Val::px(9.0f), ui::Val::px(3.0f));
-    // Hidden until the first frame places it over the vehicle.
-    const eng::Entity label =
-        h.commands
-            .spawn(panel, ui::BackgroundColor{glm::vec4(0.1f, 0.55f, 0.35f, 0.85f)},
-                   ui::BorderRadius::all(ui::Val::px(6.0f)), eng::Visibility{eng::Visibility::Hidden}, HighlightLabel{})
-            .id();
-    h.commands.spawn(ui::Node{}, ui::Text{"v  YOUR " + name}, ui::TextFont{nullptr, 13.0f, 1.0f},
-                     ui::TextColor{glm::vec4(1.0f)}, eng::ChildOf{label});
-    h.commands.entity(car).insert(Highlight{beam, label, 0.0f});
+    const ArrivalLabel label = spawn_arrival_label(h.commands, name);
+    h.commands.entity(car).insert(Highlight{beam, label.label, 0.0f, label.layer});
     eng::log_info("[delivery] {} handed over after {:.0f} s", name, age);
 }
 
 }  // namespace
+
+ArrivalLabel spawn_arrival_label(eng::Commands& commands, std::string_view vehicle_name) {
+    namespace ui = eng::ui;
+    ui::Node whole;
+    whole.position_type = ui::PositionType::Absolute;
+    whole.left = ui::Val::px(0.0f);
+    whole.top = ui::Val::px(0.0f);
+    whole.width = ui::Val::percent(100.0f);
+    whole.height = ui::Val::percent(100.0f);
+    const eng::Entity layer =
+        commands.spawn(whole, eng::Visibility{}, ui::Pickable::ignore(), common::HudPiece{}).id();
+    ui::Node panel;
+    panel.position_type = ui::PositionType::Absolute;
+    panel.padding = ui::UiRect::axes(ui::Val::px(9.0f), ui::Val::px(3.0f));
+    const eng::Entity label =
+        commands
+            .spawn(panel, ui::BackgroundColor{glm::vec4(0.1f, 0.55f, 0.35f, 0.85f)},
+                   ui::BorderRadius::all(ui::Val::px(6.0f)), eng::Visibility{eng::Visibility::Hidden}, HighlightLabel{},
+                   eng::ChildOf{layer})
+            .id();
+    commands.spawn(ui::Node{}, ui::Text{"v  YOUR " + std::string(vehicle_name)}, ui::TextFont{nullptr, 13.0f, 1.0f},
+                   ui::TextColor{glm::vec4(1.0f)}, eng::ChildOf{label});
+    return {layer, label};
+}
 
 DriveView drive_view(const eng::GlobalTransform* camera, glm::vec3 player, bool riding) {
     DriveView v;

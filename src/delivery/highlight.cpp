@@ -74,6 +74,7 @@ void animate_highlights(eng::Commands commands, eng::Res<eng::Time> time, eng::R
         if (h.age > kHighlightSecs || state->vehicle == car) {
             commands.entity(h.beam).despawn();
             commands.entity(h.label).despawn();
+            if (!h.layer.is_null()) commands.entity(h.layer).despawn();
             commands.entity(car).remove<Highlight>();
             return;
         }

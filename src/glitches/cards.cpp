@@ -173,6 +173,17 @@ void spawn_glitch_ui(eng::Commands commands) {
     card.row_gap = ui::Val::px(3.0f);
     card.flex_direction = ui::FlexDirection::Column;
     card.border = ui::UiRect::all(ui::Val::px(2.0f));
+    // The card is a piece of the HUD: it stands on a layer that hides with it (F2, a photo),
+    // while the card's own visibility says whether a card is up.
+    ui::Node whole;
+    whole.position_type = ui::PositionType::Absolute;
+    whole.left = ui::Val::px(0.0f);
+    whole.top = ui::Val::px(0.0f);
+    whole.width = ui::Val::percent(100.0f);
+    whole.height = ui::Val::percent(100.0f);
+    const eng::Entity layer =
+        commands.spawn(whole, eng::Visibility{}, ui::Pickable::ignore(), common::HudPiece{}, eng::Name{"Known-issue layer"})
+            .id();
     const eng::Entity root =
         commands
             .spawn(ToastRoot{}, card, eng::Visibility{eng::Visibility::Hidden},
@@ -180,7 +191,8 @@ void spawn_glitch_ui(eng::Commands commands) {
                    ui::MaterialNode{glass::style_material(kMagentaGlass)},
                    ui::BoxShadow{{ui::ShadowStyle{{0.1f, 0.0f, 0.1f, 0.5f}, ui::Val::px(0.0f), ui::Val::px(8.0f),
                                                   ui::Val::px(0.0f), ui::Val::px(22.0f)}}},
-                   ui::UiTransform{}, ui::GlobalZIndex{40}, ui::Pickable::ignore(), eng::Name{"Known-issue card"})
+                   ui::UiTransform{}, ui::GlobalZIndex{40}, ui::Pickable::ignore(), eng::Name{"Known-issue card"},
+                   eng::ChildOf{layer})
             .id();
     constexpr float kSizes[] = {13.0f, 28.0f, 14.0f, 12.0f};
     constexpr std::size_t kLineRoom = 160;

@@ -173,8 +173,9 @@ meshgen::MeshBuilder furniture_mesh(std::size_t item, std::uint32_t count) {
             for (std::uint32_t k = 0; k < std::min(count, 14u); ++k) {
                 const glm::vec3 at{static_cast<float>(k % 7) * 0.2f - 0.6f, static_cast<float>(k / 7) * 0.5f + 1.03f, 0.0f};
                 cylinder(m, at + glm::vec3{0.0f, 0.05f, 0.0f}, 0.04f, 0.1f, 6, srgb(0.2f, 0.4f, 0.8f));
-                meshgen::add_ellipsoid(m, at + glm::vec3{0.0f, 0.14f, 0.0f}, glm::vec3{0.045f}, 4, 6, srgb(0.95f, 0.95f, 0.95f),
-                                       srgb(1.0f, 0.8f, 0.65f), 0.0f, 0);
+                // A face on top, a white beard below.
+                meshgen::add_ellipsoid(m, at + glm::vec3{0.0f, 0.14f, 0.0f}, glm::vec3{0.045f}, 4, 6, srgb(1.0f, 0.8f, 0.65f),
+                                       srgb(0.95f, 0.95f, 0.95f), 0.0f, 0);
                 meshgen::add_cone(m, at + glm::vec3{0.0f, 0.17f, 0.0f}, kNoTurn, 0.045f, 0.14f, 6, srgb(0.85f, 0.1f, 0.1f),
                                   srgb(0.95f, 0.2f, 0.2f));
             }

@@ -27,18 +27,14 @@ namespace ui = eng::ui;
 using K = MenuAction::Kind;
 using known_issues::KNOWN_ISSUES;
 
-glm::vec4 ink_on(glm::vec4 base) { return {base.r * 0.16f, base.g * 0.16f, base.b * 0.18f, 1.0f}; }
-
 // A coloured pill with dark text, as the money and the cosiness are shown.
 void catalogue_pages_spawn_badge(eng::Commands& commands, eng::Entity parent, std::string text, float size, glm::vec4 colour,
                  float radius, float side) {
     ui::Node node;
     node.padding = ui::UiRect{ui::Val::px(side), ui::Val::px(side), ui::Val::px(3.0f), ui::Val::px(3.0f)};
     node.align_items = ui::AlignItems::Center;
-    const eng::Entity pill = std::apply(
-        [&](auto&&... parts) { return commands.spawn(std::move(parts)..., eng::ChildOf{parent}).id(); },
-        ui_kit::panel_node(node, radius, colour));
-    parts::spawn_parts(commands, text_bundle(std::move(text), size, ink_on(colour)), eng::ChildOf{pill});
+    const eng::Entity pill = parts::spawn_tinted(commands, parent, node, radius, colour).id();
+    parts::spawn_parts(commands, text_bundle(std::move(text), size, badge_text(colour)), eng::ChildOf{pill});
 }
 
 eng::Entity spawn_catalogue_panel(eng::Commands& commands, eng::Entity column, std::uint32_t style,

@@ -10,6 +10,7 @@
 #include "menu/garage.h"
 #include "menu/helpers.h"
 #include "menu_widgets/menu_widgets.h"
+#include "menu_widgets/parts.h"
 #include "noise/noise.h"
 #include "ui_kit/ui_kit.h"
 
@@ -311,10 +312,8 @@ eng::Entity spawn_money_pill(eng::Commands& commands, eng::Entity parent, std::i
     ui::Node node;
     node.padding = ui::UiRect{ui::Val::px(14.0f), ui::Val::px(14.0f), ui::Val::px(3.0f), ui::Val::px(3.0f)};
     node.align_items = ui::AlignItems::Center;
-    const eng::Entity pill = std::apply(
-        [&](auto&&... parts) { return commands.spawn(std::move(parts)..., eng::ChildOf{parent}).id(); },
-        ui_kit::panel_node(node, 16.0f, palette::kMint));
-    const glm::vec4 ink{palette::kMint.r * 0.16f, palette::kMint.g * 0.16f, palette::kMint.b * 0.18f, 1.0f};
+    const eng::Entity pill = parts::spawn_tinted(commands, parent, node, 16.0f, palette::kMint).id();
+    const glm::vec4 ink = badge_text(palette::kMint);
     spawn_text(commands, pill, "$ " + format_thousands(money), 22.0f, ink);
     return pill;
 }

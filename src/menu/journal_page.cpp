@@ -74,10 +74,8 @@ bool bit(std::uint64_t set, std::size_t i) { return ((set >> std::min<std::size_
 void journal_page_spawn_badge(eng::Commands& commands, eng::Entity parent, std::string text, glm::vec4 colour) {
     ui::Node node;
     node.padding = ui::UiRect{ui::Val::px(12.0f), ui::Val::px(12.0f), ui::Val::px(3.0f), ui::Val::px(3.0f)};
-    const eng::Entity pill = std::apply(
-        [&](auto&&... parts) { return commands.spawn(std::move(parts)..., eng::ChildOf{parent}).id(); },
-        ui_kit::panel_node(node, 14.0f, colour));
-    const glm::vec4 ink{colour.r * 0.16f, colour.g * 0.16f, colour.b * 0.18f, 1.0f};
+    const eng::Entity pill = parts::spawn_tinted(commands, parent, node, 14.0f, colour).id();
+    const glm::vec4 ink = badge_text(colour);
     parts::spawn_parts(commands, text_bundle(std::move(text), 16.0f, ink), eng::ChildOf{pill});
 }
 

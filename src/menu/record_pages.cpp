@@ -155,10 +155,8 @@ void build_trophy_case_screen(eng::Commands& commands, eng::Entity column, const
     spawn_text(commands, head, "TROPHY CASE", 32.0f, palette::kGold);
     ui::Node pill;
     pill.padding = ui::UiRect{ui::Val::px(12.0f), ui::Val::px(12.0f), ui::Val::px(3.0f), ui::Val::px(3.0f)};
-    const eng::Entity badge = std::apply(
-        [&](auto&&... parts) { return commands.spawn(std::move(parts)..., eng::ChildOf{head}).id(); },
-        ui_kit::panel_node(pill, 14.0f, palette::kGold));
-    const glm::vec4 ink{palette::kGold.r * 0.16f, palette::kGold.g * 0.16f, palette::kGold.b * 0.18f, 1.0f};
+    const eng::Entity badge = parts::spawn_tinted(commands, head, pill, 14.0f, palette::kGold).id();
+    const glm::vec4 ink = badge_text(palette::kGold);
     parts::spawn_parts(commands,
                        text_bundle(fmt::format("{}/{} unlocked", page.trophies_earned, trophies::kTrophyCount), 16.0f,
                                    ink),

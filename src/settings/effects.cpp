@@ -48,7 +48,7 @@ struct Look {
     float highlights_saturation, highlights_gain;
 };
 constexpr std::array<Look, 6> kLooks{{
-    {0.0f, 0.0f, 0.0f, 1.1f, 1.0f, 1.0f, 0.0f, 1.04f, 1.04f, 1.0f, 1.0f},          // NORMAL
+    {0.0f, 0.0f, 0.0f, 1.1f, 1.0f, 1.0f, 0.0f, 1.04f, 1.04f, 1.0f, 1.0f},          // DORVEL
     {0.06f, 0.05f, -0.012f, 1.15f, 1.0f, 1.0f, 0.03f, 1.15f, 1.08f, 1.0f, 1.08f},  // GOLDEN HOUR
     {0.0f, 0.0f, 0.0f, 1.45f, 1.0f, 1.1f, 0.0f, 1.15f, 1.12f, 1.0f, 1.0f},         // POSTCARD
     {-0.05f, 0.0f, 0.0f, 0.0f, 1.0f, 1.2f, 0.0f, 1.0f, 1.25f, 1.0f, 1.08f},        // NOIR

@@ -11,9 +11,10 @@
 namespace settings {
 namespace {
 
-constexpr std::array<std::string_view, 3> kTraffic{"LIGHT", "NORMAL", "BUSY"};
-constexpr std::array<std::string_view, 3> kMemory{"SHORT", "NORMAL", "FOREVER"};
-constexpr std::array<std::string_view, 6> kRowsLooks{"NORMAL", "GOLDEN HOUR", "POSTCARD", "NOIR", "OLD PHOTO", "TOY BOX"};
+// The middle choice of every row is the island's own word, as the difficulty row says it.
+constexpr std::array<std::string_view, 3> kTraffic{"LIGHT", "DORVEL", "BUSY"};
+constexpr std::array<std::string_view, 3> kMemory{"SHORT", "DORVEL", "FOREVER"};
+constexpr std::array<std::string_view, 6> kRowsLooks{"DORVEL", "GOLDEN HOUR", "POSTCARD", "NOIR", "OLD PHOTO", "TOY BOX"};
 
 std::string percent(float v) { return fmt::format("{}%", std::lround(v * 100.0f)); }
 std::string on_off(bool b) { return b ? "ON" : "OFF"; }

@@ -15,12 +15,12 @@ struct Settings {
     bool show_fps = false;
     bool guide_arrow = true;
     std::uint8_t graphics = 1;       // 0 FAST, 1 BALANCED, 2 PRETTY, 3 GORGEOUS
-    std::uint8_t traffic = 1;        // 0 LIGHT, 1 NORMAL, 2 BUSY
+    std::uint8_t traffic = 1;        // 0 LIGHT, 1 DORVEL, 2 BUSY
     std::uint32_t notice_seen = 0;   // the menus' one-time notice shows below 100
-    std::uint8_t island_memory = 1;  // 0 SHORT, 1 NORMAL, 2 FOREVER
+    std::uint8_t island_memory = 1;  // 0 SHORT, 1 DORVEL, 2 FOREVER
     bool reserved = false;           // means nothing; kept and written back
     bool seasons = true;
-    std::uint8_t look = 0;           // 0 NORMAL ... 5 TOY BOX
+    std::uint8_t look = 0;           // 0 DORVEL ... 5 TOY BOX
     std::uint32_t skipped_version = 0;  // the newest dismissed update, packed; 0 for none
     bool ask_for_updates = true;
 };
