@@ -100,6 +100,7 @@ void sit_on_benches(
 void place_flower_tubs(eng::Commands commands, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                        eng::Res<props::PropAssets> assets, eng::ResMut<eng::Assets<eng::Mesh>> meshes);
 
+// Where G would tip the busker or buy an ice cream at this press (in `common::UseOffer`).
 void offer_busker_hat(eng::Res<eng::Time> time, std::optional<eng::Res<common::UiFocus>> focus,
                       eng::Res<player::PlayerState> player,
                       eng::Query<const eng::GlobalTransform&, eng::Without<BuskerGuitar>> places,
