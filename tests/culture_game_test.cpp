@@ -1,9 +1,10 @@
 // The dressed towns in the whole game on seed 1337: the Dutch village's bike racks, tulips
 // and lettered stroopwafel stand by day, the Japanese town's torii gate and lit lanterns at
 // night, a Caribbean village's bridge of bulbs at night, a flower pot picked up with E
-// and thrown with a click, a stroopwafel bought with G, and the Caribbean village's carnival
-// parade by day (its signs, its march, a honk, its end into traffic) and lit after dark. With
-// QUILL_SHOT_DIR set the pictures are kept there as culture_*.png and carnaval_*.png.
+// and thrown with a click, a stroopwafel bought with G beside a bench knocked over, and the
+// Caribbean village's carnival parade by day (its signs, its march, a honk, its end into
+// traffic) and lit after dark. With QUILL_SHOT_DIR set the pictures are kept there as
+// culture_*.png and carnaval_*.png.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,7 +32,9 @@
 #include "happenings_state/happenings_state.h"
 #include "koningsdag/koningsdag.h"
 #include "npc/traffic.h"
+#include "park/park.h"
 #include "player_state/player_state.h"
+#include "props/props.h"
 #include "sky/sky.h"
 #include "support/game.h"
 #include "support/gl.h"
@@ -243,18 +246,26 @@ TEST(CultureGameGl, TheTownsAreDressedLitAndThrowable) {
     EXPECT_GT(moved, 2.0f) << "thrown off its spot";
 
     // Back in the Dutch village, two steps in front of the stand: G buys a stroopwafel. Only
-    // the snack moves the money: no welcome to the village pays on arrival.
+    // the snack moves the money: no welcome to the village pays on arrival. A bench knocked
+    // over a step behind the player is nearer, but nobody sits on a bench on its back: the one
+    // press is the stand's.
     test::quiet_progress(w);
     const economy::Stats before = *w.resource<economy::Stats>();
     ASSERT_EQ(before.snacks & 1u, 0u);
     w.get_mut<eng::Transform>(body)->translation =
         stand->at + stand->turn * glm::vec3(0.0f, 0.0f, -2.0f) + glm::vec3(0.0f, 1.0f, 0.0f);
+    eng::Transform fallen{stand->at + stand->turn * glm::vec3(0.0f, 0.0f, -3.0f),
+                          stand->turn * glm::angleAxis(glm::half_pi<float>(), glm::vec3(1.0f, 0.0f, 0.0f))};
+    const eng::Entity bench =
+        w.spawn(props::StreetProp{3}, props::kBenchUse, fallen, eng::GlobalTransform{fallen.matrix()});
     game.seconds(0.5f);
     game.tap(eng::KeyCode::KeyG);
     game.frames(3);
     const economy::Stats& after = *w.resource<economy::Stats>();
     EXPECT_EQ(after.snacks & 1u, 1u) << "a stroopwafel tasted";
     EXPECT_EQ(after.money, before.money - 2) << "for $2";
+    EXPECT_EQ(w.get<park::Seated>(body), nullptr) << "and no seat taken";
+    w.despawn(bench);
 
     // King's Day beside the stand, asked for as other code asks for it: blankets along the
     // street, the headline and the log line, and G at a blanket buys a piece of junk.

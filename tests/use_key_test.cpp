@@ -7,20 +7,24 @@
 #include <vector>
 
 #include "camera/camera.h"
+#include "careers/careers.h"
 #include "characters/characters.h"
 #include "common/common.h"
 #include "contracts/contracts.h"
+#include "cowrousel/cowrousel.h"
 #include "culture/culture.h"
 #include "economy/economy.h"
 #include "friends/friends.h"
 #include "glider/glider.h"
 #include "kites/kites.h"
+#include "music/music.h"
 #include "park/park.h"
 #include "props/props.h"
 #include "engine/input.h"
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "feedback/feedback.h"
+#include "fires/fires.h"
 #include "halloween/halloween.h"
 #include "hideseek/hideseek.h"
 #include "npc/npc.h"
@@ -35,6 +39,8 @@
 #include "support/park_scene.h"
 #include "support/prop_assets.h"
 #include "talk/talk.h"
+#include "vehicles/cache.h"
+#include "vehicles/vehicle.h"
 #include "worldgen/worldgen.h"
 
 namespace {
@@ -188,11 +194,19 @@ struct Places {
     std::optional<eng::Entity> regular_at;
 
     Places() {
-        s.app.add_message<economy::Earn>().add_message<feedback::Stamp>();
-        // The board's and the sign's takers go in before the kite stall's, so that a press they
-        // took without asking for the nearest place would be gone before the stall saw it.
+        s.app.add_message<economy::Earn>().add_message<feedback::Stamp>().add_message<careers::JobRequest>();
+        s.app.init_resource<camera::CamRig>().init_resource<fires::Fires>().init_resource<careers::Careers>();
+        s.app.init_resource<vehicles::VehicleModelCache>();
+        // The board's, the sign's, the jars', the ride's and the pads' takers go in before the
+        // kite stall's, so that a press they took without asking for the nearest place would be
+        // gone before the stall saw it.
         s.app.add_plugins(friends::FriendsPlugin{}, glider::GliderPlugin{}, contracts::ContractsPlugin{},
-                          hideseek::HideSeekPlugin{}, kites::KitesPlugin{});
+                          hideseek::HideSeekPlugin{}, music::MusicPlugin{}, cowrousel::CowrouselPlugin{});
+        s.app.add_systems(eng::Update, eng::systems<careers::offer_pad>()
+                                           .in_set(common::UseOffer)
+                                           .run_if(eng::condition<common::use_key_down>()));
+        s.app.add_systems(eng::Update, eng::systems<careers::clock_in_out>().in_set(common::UseThings));
+        s.app.add_plugins(kites::KitesPlugin{});
         s.app.update();
     }
     void bench(glm::vec3 off) { s.bench(kAt + off); }
@@ -220,6 +234,35 @@ struct Places {
         s.world().spawn(hideseek::kSignUse, eng::Transform::from_translation(kAt + off));
     }
 
+    // A bench knocked onto its back.
+    void toppled_bench(glm::vec3 off) {
+        s.bench(kAt + off, 0.0f, glm::angleAxis(glm::half_pi<float>(), glm::vec3(1.0f, 0.0f, 0.0f)));
+    }
+    // A jar just tipped into: it takes the next tip a second later.
+    void tipped_jar(glm::vec3 off) {
+        s.world().spawn(music::TipJar{s.body, {}, 1.0f}, music::kJarUse, eng::Transform::from_translation(kAt + off));
+    }
+    void cowrousel(glm::vec3 off) {
+        cowrousel::Cowrousel& c = *s.world().resource_mut<cowrousel::Cowrousel>();
+        c.spawned = true;
+        c.position = kAt + off;
+        s.world().spawn(cowrousel::kCowrouselUse, eng::Transform::from_translation(kAt + off));
+    }
+    void pad(glm::vec3 off) {
+        careers::JobSite site;
+        site.pad = kAt + off;
+        s.world().resource_mut<careers::Careers>()->sites.push_back(site);
+        s.world().spawn(careers::kPadUse, eng::Transform::from_translation(kAt + off));
+    }
+    // The player leaves their body for a car where they stand.
+    void in_a_car() {
+        const eng::Transform at = eng::Transform::from_translation(kAt);
+        const eng::Entity car = s.world().spawn(vehicles::Vehicle{}, at, eng::GlobalTransform{at.matrix()});
+        player::PlayerState& state = *s.world().resource_mut<player::PlayerState>();
+        state.vehicle = car;
+        state.body.reset();
+    }
+
     // What each taker leaves behind when it acts.
     bool sat() { return s.seated() != nullptr; }
     bool refused() {
@@ -242,9 +285,18 @@ struct Places {
             any = any || n.text.starts_with("NOBODY WANTS");
         return any;
     }
+    bool tipped() { return s.stats().tips != 0; }
+    bool boarded() { return s.world().resource<cowrousel::Cowrousel>()->ride.has_value(); }
+    bool clocked() {
+        // No job at the pad from a car, but the press is the pad's.
+        bool any = false;
+        for (const common::Notify& n : s.app.collected<common::Notify>()) any = any || n.text.starts_with("PARK AND WALK IN");
+        return any;
+    }
     std::vector<std::pair<std::string, bool>> acted() {
-        return {{"sit", sat()},   {"refuse", refused()},    {"talk", talked()}, {"glider", glided()},
-                {"kite", kited()}, {"board", read_board()}, {"seek", seeking()}};
+        return {{"sit", sat()},       {"refuse", refused()},    {"talk", talked()}, {"glider", glided()},
+                {"kite", kited()},    {"board", read_board()}, {"seek", seeking()}, {"tip", tipped()},
+                {"cows", boarded()}, {"pad", clocked()}};
     }
 };
 
@@ -313,6 +365,48 @@ TEST(UseKey, OnePressOneActionAndTheNearestPlaceTakesIt) {
         p.s.app.update();
         p.s.press_g();
         p.s.app.update();  // the seat taken shows a frame later
+        for (const auto& [who, did] : p.acted()) EXPECT_EQ(did, who == c.winner) << who;
+    }
+}
+
+// A place whose taker would do nothing at this press takes it from nobody: with it nearer and
+// a live place farther, the farther one acts.
+TEST(UseKey, APlaceThatWouldDoNothingNowLeavesThePressToAFartherOne) {
+    struct Case {
+        const char* name;
+        std::function<void(Places&)> set_up;
+        const char* winner;
+    };
+    const std::vector<Case> cases = {
+        {"a bench knocked over, nearer than the kite stall", [](Places& p) {
+             p.toppled_bench({1.0f, 0.0f, 0.0f});
+             p.kite_stall({-2.0f, 0.0f, 0.0f});
+         },
+         "kite"},
+        {"a tip jar a moment after a tip, nearer than the kite stall", [](Places& p) {
+             p.tipped_jar({1.0f, 0.0f, 0.0f});
+             p.kite_stall({-2.0f, 0.0f, 0.0f});
+         },
+         "kite"},
+        {"inside the Cow-rousel's ring, where no cow is boarded, nearer than the kite stall", [](Places& p) {
+             p.cowrousel({1.5f, 0.0f, 0.0f});
+             p.kite_stall({-2.5f, 0.0f, 0.0f});
+         },
+         "kite"},
+        {"in a car: the kite stall beside it sells to nobody, a clock-in pad 5 m off answers", [](Places& p) {
+             p.kite_stall({2.0f, 0.0f, 0.0f});
+             p.pad({-5.0f, 0.0f, 0.0f});
+             p.in_a_car();
+         },
+         "pad"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Places p;
+        c.set_up(p);
+        p.s.app.update();
+        p.s.press_g();
+        p.s.app.update();
         for (const auto& [who, did] : p.acted()) EXPECT_EQ(did, who == c.winner) << who;
     }
 }

@@ -616,8 +616,9 @@ TEST(WoodsVendors, TheNamedShopsArePlacesToUseGAtAndANearerPlaceTakesThePress) {
     std::sort(marked.begin(), marked.end());
     EXPECT_EQ(marked, (std::vector<std::string>{"Bakery (pretzels)", "Cuckoo clocks", "Kurhaus (spa)"}));
 
-    // Another taker's place a step off, nearer than the Kurhaus: its press, not the Kurhaus's.
-    v.app.world().spawn(common::UsePlace{2.4f, "bench"}, placed({6100.0f, 0.0f, 8.0f}));
+    // Another taker's place a step off, open at this press and nearer than the Kurhaus: its
+    // press, not the Kurhaus's.
+    v.app.world().spawn(common::UsePlace{2.4f, "bench", true}, placed({6100.0f, 0.0f, 8.0f}));
     v.press_g();
     EXPECT_TRUE(v.notices().empty());
     EXPECT_EQ(v.app.world().resource<economy::Stats>()->money, 100);

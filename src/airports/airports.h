@@ -418,6 +418,10 @@ void swing_windsocks(eng::Res<eng::Time> time, eng::Query<const Windsock&, eng::
 
 using KioskQuery = eng::Query<const Kiosk&, const eng::GlobalTransform&>;
 
+// Where G would sell a ticket at this press (in `common::UseOffer`).
+void offer_kiosk(eng::Res<common::UiFocus> focus, std::optional<eng::Res<AirportAssets>> assets, KioskQuery kiosks,
+                 PlacedQuery placed, eng::Query<const Charter&> charters, eng::Res<player::PlayerState> player,
+                 common::OfferedPlaces offered);
 void sell_tickets(eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<common::UiFocus> focus,
                   eng::Res<worldgen::IslandLayout> layout, std::optional<eng::Res<AirportAssets>> assets,
                   eng::Res<props::PropAssets> materials, KioskQuery kiosks, PlacedQuery placed, common::UsePlaces uses,

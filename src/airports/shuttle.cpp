@@ -81,6 +81,17 @@ std::string short_of_fare(std::int64_t money) {
     return fmt::format("A TICKET'S ${}. YOU'VE GOT ${}.", kFare, std::max<std::int64_t>(money, 0));
 }
 
+void offer_kiosk(eng::Res<common::UiFocus> focus, std::optional<eng::Res<AirportAssets>> assets, KioskQuery kiosks,
+                 PlacedQuery placed, eng::Query<const Charter&> charters, eng::Res<player::PlayerState> player,
+                 common::OfferedPlaces offered) {
+    std::optional<glm::vec3> at;
+    const eng::GlobalTransform* body = player->body ? placed.get(*player->body) : nullptr;
+    if (assets && !focus->ui_open && !player->vehicle && body && charters.count() == 0)
+        if (const std::optional<KioskFound> kiosk = nearest_kiosk(kiosks, body->translation(), kKioskReach))
+            at = kiosk->at.translation();
+    common::offer_use(offered, kKioskUse.taker, at);
+}
+
 void sell_tickets(eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<common::UiFocus> focus,
                   eng::Res<worldgen::IslandLayout> layout, std::optional<eng::Res<AirportAssets>> assets,
                   eng::Res<props::PropAssets> materials, KioskQuery kiosks, PlacedQuery placed, common::UsePlaces uses,

@@ -11,6 +11,21 @@ constexpr std::int64_t kWellRested = 30;
 
 }  // namespace
 
+void offer_house_bed(Focus focus, eng::Res<player::PlayerState> player, eng::Query<const eng::GlobalTransform&> bodies,
+                     eng::Query<const eng::GlobalTransform&, eng::With<HouseBed>> beds,
+                     common::OfferedPlaces offered) {
+    std::optional<glm::vec3> at;
+    const eng::GlobalTransform* body = player->body ? bodies.get(*player->body) : nullptr;
+    if (body && !(focus && (*focus)->ui_open) && !player->vehicle) {
+        // The first bed in reach, as the sleep finds it.
+        const glm::vec3 me = body->translation();
+        beds.each([&](const eng::GlobalTransform& bed) {
+            if (!at && glm::distance(bed.translation(), me) < kReach) at = bed.translation();
+        });
+    }
+    common::offer_use(offered, kBedUse.taker, at);
+}
+
 void sleep_in_own_bed(UseKeys keys, Focus focus, eng::Res<player::PlayerState> player,
                       eng::ResMut<sky::TimeOfDay> clock, eng::ResMut<economy::Stats> stats,
                       eng::Local<WellRested> rested, std::optional<eng::Res<Today>> today,

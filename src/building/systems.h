@@ -98,6 +98,10 @@ struct Today {
     std::uint64_t (*day)() = nullptr;
 };
 
+// Where G would sleep at this press (in `common::UseOffer`).
+void offer_house_bed(Focus focus, eng::Res<player::PlayerState> player, eng::Query<const eng::GlobalTransform&> bodies,
+                     eng::Query<const eng::GlobalTransform&, eng::With<HouseBed>> beds,
+                     common::OfferedPlaces offered);
 void sleep_in_own_bed(UseKeys keys, Focus focus, eng::Res<player::PlayerState> player,
                       eng::ResMut<sky::TimeOfDay> clock, eng::ResMut<economy::Stats> stats,
                       eng::Local<WellRested> rested, std::optional<eng::Res<Today>> today,

@@ -178,6 +178,10 @@ void CareersPlugin::build(eng::App& app) const {
             .in_set(common::UseThings)
             .chain()
             .run_if(eng::in_state(common::AppState::Playing)));
+    app.add_systems(eng::Update, eng::systems<offer_pad>()
+                                     .in_set(common::UseOffer)
+                                     .run_if(eng::in_state(common::AppState::Playing))
+                                     .run_if(eng::condition<common::use_key_down>()));
 }
 
 }  // namespace careers

@@ -396,7 +396,7 @@ void place_job_sites(eng::Commands commands, eng::Res<eng::Time> time,
 // ---- clocking in and out ----
 
 inline constexpr float kPadReachOnFoot = 3.0f, kPadReachInVehicle = 7.0f;
-// A pad is a place to use G at, within the reach on foot.
+// A pad is a place to use G at, within the reach on foot (in a vehicle, from the vehicle).
 inline constexpr common::UsePlace kPadUse{kPadReachOnFoot, "clock-in pad"};
 
 // The first site whose pad lies closer than the reach.
@@ -419,6 +419,11 @@ void end_shift(eng::Commands& commands, Careers& careers, fires::Fires& fires,
 
 using VehicleQuery = eng::Query<eng::Entity, eng::Mut<vehicles::Vehicle>>;
 
+// Where G would clock in or out at this press (in `common::UseOffer`), from the car out to the
+// reach in a vehicle; a job asked for from the jobs screen in the same frame is not foreseen.
+void offer_pad(eng::Res<common::UiFocus> focus, eng::Res<player::PlayerState> state, eng::Res<Careers> careers,
+               eng::Query<eng::Entity, eng::With<vehicles::Vehicle>> cars, eng::Query<const eng::GlobalTransform&> placed,
+               common::OfferedPlaces offered);
 void clock_in_out(eng::Commands commands, eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys,
                   eng::Res<common::UiFocus> focus, eng::ResMut<player::PlayerState> state,
                   eng::ResMut<camera::CamRig> rig, eng::ResMut<Careers> careers, eng::ResMut<fires::Fires> fires,

@@ -112,6 +112,20 @@ void end_shift(eng::Commands& commands, Careers& careers, fires::Fires& fires,
     notices.write(common::Notify{std::move(text), 0});
 }
 
+void offer_pad(eng::Res<common::UiFocus> focus, eng::Res<player::PlayerState> state, eng::Res<Careers> careers,
+               eng::Query<eng::Entity, eng::With<vehicles::Vehicle>> cars, eng::Query<const eng::GlobalTransform&> placed,
+               common::OfferedPlaces offered) {
+    const Careers& c = *careers;
+    player::PlayerState ps = *state;
+    // The work vehicle boarded this frame is what the player is in by the time the pad is asked.
+    if (c.shift && !c.shift->boarded && cars.contains(c.shift->vehicle)) ps.vehicle = c.shift->vehicle;
+    std::optional<glm::vec3> at;
+    if (const std::optional<Place> place = player_place(ps, placed); place && !focus->ui_open && !c.sites.empty())
+        if (const std::optional<std::size_t> i = pad_in_reach(c.sites, place->at, ps.vehicle.has_value()))
+            at = c.sites[*i].pad;
+    common::offer_use(offered, kPadUse.taker, at);
+}
+
 void clock_in_out(eng::Commands commands, eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys,
                   eng::Res<common::UiFocus> focus, eng::ResMut<player::PlayerState> state,
                   eng::ResMut<camera::CamRig> rig, eng::ResMut<Careers> careers, eng::ResMut<fires::Fires> fires,

@@ -114,6 +114,21 @@ std::string thank_you(std::uint32_t kmh) {
         "Thank you for riding the Zorereduda. Top speed {} km/h. Your hat has been found. It's in a tree.", kmh);
 }
 
+void offer_coaster(
+    eng::Res<eng::Time> time, eng::Res<common::UiFocus> focus, eng::Res<player::PlayerState> player,
+    eng::Query<const eng::GlobalTransform&, const eng::CollisionLayers&, const characters::Character&> bodies,
+    eng::Res<Coaster> coaster, common::OfferedPlaces offered) {
+    const Coaster& c = *coaster;
+    std::optional<glm::vec3> at;
+    // The cooldown as the boarding sees it, ticked this frame.
+    const bool waiting = std::max(c.board_cooldown - time->delta_secs(), 0.0f) > 0.0f;
+    const auto body = player->body ? bodies.get(*player->body) : std::nullopt;
+    if (!waiting && c.ride_state == 2 && !focus->ui_open && c.track && !player->vehicle && body &&
+        !(glm::distance(std::get<0>(*body).translation(), c.track->boarding_spot) > kBoardReach))
+        at = c.track->boarding_spot;
+    common::offer_use(offered, kBoardUse.taker, at);
+}
+
 void board_coaster(
     eng::Res<eng::Time> time, eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<common::UiFocus> focus,
     eng::Res<player::PlayerState> player,
@@ -197,7 +212,11 @@ void CoasterPlugin::build(eng::App& app) const {
         .add_systems(eng::Update, eng::systems<ride_coaster>().after(player::PlayerSet).run_if(playing))
         .add_systems(eng::Update, eng::systems<spawn_coaster, mark_coaster_on_map, board_coaster>()
                                       .in_set(common::UseThings)
-                                      .run_if(playing));
+                                      .run_if(playing))
+        .add_systems(eng::Update, eng::systems<offer_coaster>()
+                                      .in_set(common::UseOffer)
+                                      .run_if(playing)
+                                      .run_if(eng::condition<common::use_key_down>()));
 }
 
 }  // namespace coaster

@@ -39,6 +39,11 @@ void spawn_coaster(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Is
                    eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::Commands commands);
 void mark_coaster_on_map(eng::ResMut<Coaster> coaster, eng::Query<eng::Entity, eng::With<hud::Minimap>> maps,
                          eng::Commands commands);
+// Where G would board the train at this press (in `common::UseOffer`).
+void offer_coaster(
+    eng::Res<eng::Time> time, eng::Res<common::UiFocus> focus, eng::Res<player::PlayerState> player,
+    eng::Query<const eng::GlobalTransform&, const eng::CollisionLayers&, const characters::Character&> bodies,
+    eng::Res<Coaster> coaster, common::OfferedPlaces offered);
 void board_coaster(
     eng::Res<eng::Time> time, eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<common::UiFocus> focus,
     eng::Res<player::PlayerState> player,

@@ -44,20 +44,43 @@ void tick_lifetimes(eng::Res<eng::Time> time, eng::Query<eng::Entity, Lifetime&,
 }
 
 void order_use_sets(eng::App& app) {
-    const eng::SystemSet chain[] = {UseBusy, UseAsked, UseThings, UseKnown, UseAnyone, UseShore, UseSand};
+    const eng::SystemSet chain[] = {UseBusy, UseAsked, UseOffer, UseThings, UseKnown, UseAnyone, UseShore, UseSand};
     // Each after every earlier one, not only the one before: a set with no taker in this app
     // would otherwise break the chain.
     for (std::size_t i = 1; i < std::size(chain); ++i)
         for (std::size_t j = 0; j < i; ++j) app.configure_sets(eng::Update, eng::SetConfig(chain[i]).after(chain[j]));
 }
 
+bool use_key_down(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys) {
+    return keys && (*keys)->just_pressed(eng::KeyCode::KeyG);
+}
+
+void offer_use(OfferedPlaces& places, std::string_view taker, std::optional<glm::vec3> at) {
+    std::optional<eng::Entity> best;
+    if (at) {
+        float nearest = std::numeric_limits<float>::infinity();
+        places.each([&](eng::Entity e, eng::Mut<UsePlace> place, const eng::GlobalTransform& g) {
+            if (place->taker != taker) return;
+            const float d = glm::distance(*at, g.translation());
+            if (!best || d < nearest) {
+                best = e;
+                nearest = d;
+            }
+        });
+    }
+    places.each([&](eng::Entity e, eng::Mut<UsePlace> place, const eng::GlobalTransform&) {
+        if (place->taker != taker) return;
+        const bool open = best == e;
+        if (place->open != open) place.write().open = open;
+    });
+}
+
 bool nearest_use(UsePlaces& places, std::string_view taker, glm::vec3 player, glm::vec3 target) {
     const float mine = glm::distance(player, target);
     bool nearest = true;
     places.each([&](const UsePlace& place, const eng::GlobalTransform& at) {
-        if (place.taker == taker) return;
-        const float d = glm::distance(player, at.translation());
-        if (d < place.reach && d < mine) nearest = false;
+        if (place.taker == taker || !place.open) return;
+        if (glm::distance(player, at.translation()) < mine) nearest = false;
     });
     return nearest;
 }

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "engine/app.h"
+#include "engine/input.h"
 #include "engine/kind.h"
 #include "engine/transform.h"
 
@@ -295,6 +296,8 @@ struct Hint {
 // last the sand underfoot.
 inline constexpr eng::SystemSet UseBusy{"Use: busy"};
 inline constexpr eng::SystemSet UseAsked{"Use: asked"};
+// Not a taker: where each taker of `UseThings` would act at this press, marked before any acts.
+inline constexpr eng::SystemSet UseOffer{"Use: offer"};
 inline constexpr eng::SystemSet UseThings{"Use: things"};
 inline constexpr eng::SystemSet UseKnown{"Use: known people"};
 inline constexpr eng::SystemSet UseAnyone{"Use: anyone"};
@@ -303,17 +306,27 @@ inline constexpr eng::SystemSet UseSand{"Use: sand"};
 // Every plugin with a taker calls this; configuring the chain twice changes nothing.
 void order_use_sets(eng::App& app);
 
-// Where a taker of `UseThings` acts, on the entity standing there: within `reach` (3D, from its
-// origin) its taker would take G. Takers of things with a place do not know of each other, so
-// they agree through these that the nearest place takes the press, whichever runs first.
+// Where a taker of `UseThings` acts, on the entity standing there: within `reach` its taker
+// would take G. Takers of things with a place do not know of each other, so they agree through
+// these that the nearest place its taker would act at takes the press, whichever runs first.
 struct UsePlace {
     float reach = 0.0f;
     std::string_view taker;  // its taker's name; a taker picks among its own places itself
+    // Whether its taker would act here at this press: set in `UseOffer` as G goes down, by the
+    // taker's own rules (its conditions, its reach), so a place that would do nothing takes no
+    // press from a farther one that would.
+    bool open = false;
 };
 using UsePlaces = eng::Query<const UsePlace&, const eng::GlobalTransform&>;
-// Whether `taker`, about to act at `target`, has the nearest place: no other taker's place lies
-// within its own reach and nearer to the player. At equal distances both may act, and the first
-// in the set's order takes the press.
+using OfferedPlaces = eng::Query<eng::Entity, eng::Mut<UsePlace>, const eng::GlobalTransform&>;
+// The run condition of every system in `UseOffer`: G has just gone down and nobody took it yet.
+bool use_key_down(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys);
+// Opens the place of `taker` nearest `at` (where it would act at this press) and closes its
+// others; with no `at`, closes them all.
+void offer_use(OfferedPlaces& places, std::string_view taker, std::optional<glm::vec3> at);
+// Whether `taker`, about to act at `target`, has the nearest place: no other taker's open place
+// lies nearer to the player. At equal distances both may act, and the first in the set's order
+// takes the press.
 bool nearest_use(UsePlaces& places, std::string_view taker, glm::vec3 player, glm::vec3 target);
 
 struct Grabbable {

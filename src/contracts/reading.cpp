@@ -70,6 +70,21 @@ tasks::Task signed_entry(const Contract& offer) {
     return t;
 }
 
+void offer_board(std::optional<eng::Res<common::UiFocus>> focus, std::optional<eng::Res<player::PlayerState>> player,
+                 eng::Query<const eng::GlobalTransform&> places, eng::Res<Contracts> contracts,
+                 common::OfferedPlaces offered) {
+    const Contracts& c = *contracts;
+    std::optional<glm::vec3> at;
+    if (c.reading && c.board < c.boards.size()) {
+        // Reading, every press closes the board.
+        at = c.boards[c.board].position;
+    } else if (player && !(*player)->vehicle && !(focus && (*focus)->ui_open) && (*player)->body) {
+        if (const eng::GlobalTransform* body = places.get(*(*player)->body))
+            if (const std::optional<std::size_t> near = near_board(c, body->translation())) at = c.boards[*near].position;
+    }
+    common::offer_use(offered, kBoardUse.taker, player ? at : std::nullopt);
+}
+
 void use_board(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                std::optional<eng::Res<common::UiFocus>> focus, std::optional<eng::ResMut<player::PlayerState>> player,
                eng::Query<const eng::GlobalTransform&> places, common::UsePlaces uses, eng::ResMut<Contracts> contracts,

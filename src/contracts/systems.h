@@ -27,6 +27,10 @@ std::optional<std::size_t> near_board(const Contracts& contracts, glm::vec3 at);
 // The task entry a signed offer becomes (its id still to give).
 tasks::Task signed_entry(const Contract& offer);
 
+// Where G would open or close a board at this press (in `common::UseOffer`).
+void offer_board(std::optional<eng::Res<common::UiFocus>> focus, std::optional<eng::Res<player::PlayerState>> player,
+                 eng::Query<const eng::GlobalTransform&> places, eng::Res<Contracts> contracts,
+                 common::OfferedPlaces offered);
 void use_board(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                std::optional<eng::Res<common::UiFocus>> focus, std::optional<eng::ResMut<player::PlayerState>> player,
                eng::Query<const eng::GlobalTransform&> places, common::UsePlaces uses, eng::ResMut<Contracts> contracts,

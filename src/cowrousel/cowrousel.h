@@ -45,7 +45,8 @@ struct CowrouselRide {
     std::uint32_t brass = 0;
 };
 
-// The ride is a place to use G at, out to the far edge of where a cow can be boarded from.
+// The ride is a place to use G at, out to the far edge of where a cow can be boarded from (and
+// from no nearer than its cows).
 inline constexpr common::UsePlace kCowrouselUse{8.0f, "cow-rousel"};
 
 struct Cowrousel {
@@ -116,6 +117,8 @@ bool turn_step(Cowrousel& c, float frame_dt);
 
 enum class Boarding : std::uint8_t { Ignored, Refused, Boarded };
 // G at `reach` m from the centre: takes the fare and starts the ride for `rider`, or refuses.
+// Whether a cow is boarded from `reach` (flat, from the centre): from the ring round the ride.
+bool boards_from(float reach);
 Boarding try_board(Cowrousel& c, economy::Stats& stats, float reach, eng::Entity rider, eng::CollisionLayers saved);
 
 enum class Grab : std::uint8_t { Nothing, Early, Late, Iron, Brass };

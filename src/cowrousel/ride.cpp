@@ -40,8 +40,10 @@ bool turn_step(Cowrousel& c, float frame_dt) {
     return true;
 }
 
+bool boards_from(float reach) { return reach >= 4.0f && reach < kCowrouselUse.reach; }
+
 Boarding try_board(Cowrousel& c, economy::Stats& stats, float reach, eng::Entity rider, eng::CollisionLayers saved) {
-    if (!c.position || c.cooldown > 0.0f || c.ride || !(reach >= 4.0f && reach < kCowrouselUse.reach))
+    if (!c.position || c.cooldown > 0.0f || c.ride || !boards_from(reach))
         return Boarding::Ignored;
     if (stats.money < kFare) return Boarding::Refused;
     stats.money -= kFare;

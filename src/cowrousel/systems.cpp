@@ -57,6 +57,24 @@ void spawn_cowrousel(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::
     build_cowrousel(commands, c, *site, *centre, *meshes, material);
 }
 
+void offer_cowrousel(
+    eng::Res<eng::Time> time, eng::Res<common::UiFocus> focus, eng::Res<player::PlayerState> player,
+    eng::Query<const eng::GlobalTransform&, const eng::CollisionLayers&, const characters::Character&> bodies,
+    eng::Res<Cowrousel> cowrousel, common::OfferedPlaces offered) {
+    const Cowrousel& c = *cowrousel;
+    std::optional<glm::vec3> at;
+    // The cooldown as the boarding sees it, ticked this frame; a cow is boarded from the ring
+    // round the ride, not from inside it.
+    const bool waiting = std::max(0.0f, c.cooldown - time->delta_secs()) > 0.0f;
+    const auto body = player->body ? bodies.get(*player->body) : std::nullopt;
+    if (c.position && !waiting && !c.ride && !focus->ui_open && !player->vehicle && body) {
+        const glm::vec3 p = std::get<0>(*body).translation();
+        const float reach = glm::length(glm::vec2(p.x - c.position->x, p.z - c.position->z));
+        if (boards_from(reach)) at = *c.position;
+    }
+    common::offer_use(offered, kCowrouselUse.taker, at);
+}
+
 void board_cowrousel(
     eng::Res<eng::Time> time, eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<common::UiFocus> focus,
     eng::Res<player::PlayerState> player,
@@ -170,6 +188,11 @@ void CowrouselPlugin::build(eng::App& app) const {
                          .chain()
                          .after(player::PlayerSet)
                          .run_if(playing));
+    app.add_systems(eng::Update, eng::systems<offer_cowrousel>()
+                                     .in_set(common::UseOffer)
+                                     .after(player::PlayerSet)
+                                     .run_if(playing)
+                                     .run_if(eng::condition<common::use_key_down>()));
 }
 
 }  // namespace cowrousel

@@ -22,7 +22,11 @@ void CulturePlugin::build(eng::App& app) const {
                     eng::systems<decorate_towns>().after<landmarks::plan_landmark_sites>())
         .add_systems(
             eng::Update,
-            eng::systems<serve_snacks>().in_set(common::UseThings).run_if(eng::in_state(common::AppState::Playing)));
+            eng::systems<serve_snacks>().in_set(common::UseThings).run_if(eng::in_state(common::AppState::Playing)))
+        .add_systems(eng::Update, eng::systems<offer_snack_stand>()
+                                      .in_set(common::UseOffer)
+                                      .run_if(eng::in_state(common::AppState::Playing))
+                                      .run_if(eng::condition<common::use_key_down>()));
 }
 
 }  // namespace culture

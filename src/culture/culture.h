@@ -140,6 +140,11 @@ struct SnackPurchases {
     std::uint64_t count = 0;
 };
 
+// Where G would buy a snack at this press (in `common::UseOffer`).
+void offer_snack_stand(std::optional<eng::Res<common::UiFocus>> focus,
+                       std::optional<eng::Res<player::PlayerState>> player, eng::Query<const eng::Transform&> bodies,
+                       eng::Query<const SnackStand&, const eng::GlobalTransform&> stands,
+                       common::OfferedPlaces offered);
 // G near a stand, on foot and with no screen open, buys its snack.
 void serve_snacks(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                   std::optional<eng::Res<common::UiFocus>> focus, std::optional<eng::Res<player::PlayerState>> player,

@@ -68,6 +68,27 @@ Sale sell_snack(std::size_t row, economy::Stats& stats, std::uint64_t& purchases
     return sale;
 }
 
+void offer_snack_stand(std::optional<eng::Res<common::UiFocus>> focus,
+                       std::optional<eng::Res<player::PlayerState>> player, eng::Query<const eng::Transform&> bodies,
+                       eng::Query<const SnackStand&, const eng::GlobalTransform&> stands,
+                       common::OfferedPlaces offered) {
+    std::optional<glm::vec3> at;
+    const eng::Transform* body = player && (*player)->body ? bodies.get(*(*player)->body) : nullptr;
+    if (body && !(focus && (*focus)->ui_open) && !(*player)->vehicle) {
+        std::vector<glm::vec3> places;
+        std::vector<const SnackStand*> signs;
+        for (auto [stand, place] : stands) {
+            places.push_back(place.translation());
+            signs.push_back(&stand);
+        }
+        // The nearest stand sells, if its sign is a snack's.
+        if (const std::optional<std::size_t> near = stand_in_reach(body->translation, places);
+            near && find_snack(signs[*near]->sign).row)
+            at = places[*near];
+    }
+    common::offer_use(offered, kSnackUse.taker, at);
+}
+
 void serve_snacks(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                   std::optional<eng::Res<common::UiFocus>> focus, std::optional<eng::Res<player::PlayerState>> player,
                   eng::Query<const eng::Transform&> bodies,

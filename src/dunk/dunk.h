@@ -86,6 +86,8 @@ struct DunkOutput {
     void clear();
 };
 
+// Whether G at `player` is answered at the white line (balls given, or refused for the fee).
+bool line_starts(const Dunk& dunk, bool ui_open, bool in_vehicle, std::optional<glm::vec3> player);
 // G at the white line: the budget, the balls, the notice. False when nothing happened.
 bool try_start(Dunk& dunk, economy::Stats& stats, bool g_pressed, bool ui_open, bool in_vehicle,
                 std::optional<glm::vec3> player, DunkOutput& out);

@@ -40,10 +40,14 @@ void DunkOutput::clear() {
 
 std::string dunk_line(std::uint32_t dunks) { return std::string(kDunkLines[dunks % kDunkLines.size()]); }
 
+bool line_starts(const Dunk& dunk, bool ui_open, bool in_vehicle, std::optional<glm::vec3> player) {
+    if (ui_open || in_vehicle || dunk.balls || !dunk.pos || !player) return false;
+    return !(glm::length(glm::vec2(player->x - dunk.line.x, player->z - dunk.line.z)) > kStartRadius);
+}
+
 bool try_start(Dunk& dunk, economy::Stats& stats, bool g_pressed, bool ui_open, bool in_vehicle,
-                std::optional<glm::vec3> player, DunkOutput& out) {
-    if (!g_pressed || ui_open || in_vehicle || dunk.balls || !dunk.pos || !player) return false;
-    if (glm::length(glm::vec2(player->x - dunk.line.x, player->z - dunk.line.z)) > kStartRadius) return false;
+               std::optional<glm::vec3> player, DunkOutput& out) {
+    if (!g_pressed || !line_starts(dunk, ui_open, in_vehicle, player)) return false;
     if (stats.money < kPrice) {
         out.notices.push_back(
             {"$" + std::to_string(kPrice) + ". THE MAYOR DOES NOT GET DUNKED FOR FREE. THERE'S A BUDGET.", 1});

@@ -11,6 +11,11 @@ void DunkPlugin::build(eng::App& app) const {
             .in_set(common::UseThings)
             .after(player::PlayerSet)
             .run_if(eng::in_state(common::AppState::Playing)));
+    app.add_systems(eng::Update, eng::systems<offer_line>()
+                                     .in_set(common::UseOffer)
+                                     .after(player::PlayerSet)
+                                     .run_if(eng::in_state(common::AppState::Playing))
+                                     .run_if(eng::condition<common::use_key_down>()));
 }
 
 }  // namespace dunk

@@ -101,6 +101,12 @@ void place_tank(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Islan
     eng::log_info("[dunk] the dunk tank at [{:.0f}, {:.0f}, {:.0f}]", o.x, o.y, o.z);
 }
 
+void offer_line(std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
+                eng::Query<const eng::GlobalTransform&> placed, eng::Res<Dunk> dunk, common::OfferedPlaces offered) {
+    const bool starts = line_starts(*dunk, focus && (*focus)->ui_open, player->vehicle.has_value(), body_at(*player, placed));
+    common::offer_use(offered, kLineUse.taker, starts ? std::optional(dunk->line) : std::nullopt);
+}
+
 void start_game(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                 std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                 eng::Query<const eng::GlobalTransform&> placed, common::UsePlaces uses, eng::ResMut<Dunk> dunk,

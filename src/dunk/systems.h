@@ -28,6 +28,9 @@ void place_tank(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Islan
                 std::optional<eng::ResMut<site_search::KeptStanding>> kept, site_search::Bodies bodies,
                 std::optional<eng::Res<props::PropAssets>> shared, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                 eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::Commands commands);
+// Where G would be answered at the white line at this press (in `common::UseOffer`).
+void offer_line(std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
+                eng::Query<const eng::GlobalTransform&> placed, eng::Res<Dunk> dunk, common::OfferedPlaces offered);
 void start_game(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                 std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                 eng::Query<const eng::GlobalTransform&> placed, common::UsePlaces uses, eng::ResMut<Dunk> dunk,

@@ -125,6 +125,11 @@ void FairPlugin::build(eng::App& app) const {
             .chain()
             .after(player::PlayerSet)
             .run_if(playing));
+    app.add_systems(eng::Update, eng::systems<offer_stall>()
+                                     .in_set(common::UseOffer)
+                                     .after(player::PlayerSet)
+                                     .run_if(playing)
+                                     .run_if(eng::condition<common::use_key_down>()));
 }
 
 }  // namespace fair

@@ -202,6 +202,18 @@ void spawn_fair(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Islan
     build_fair(commands, f, *site, *meshes, material);
 }
 
+void offer_stall(eng::Res<common::UiFocus> focus, eng::Res<player::PlayerState> player,
+                 eng::Query<const eng::GlobalTransform&> bodies, eng::Res<Fair> fair, common::OfferedPlaces offered) {
+    const Fair& f = *fair;
+    std::optional<glm::vec3> at;
+    const eng::GlobalTransform* body = player->body ? bodies.get(*player->body) : nullptr;
+    if (body && !focus->ui_open && !player->vehicle) {
+        const Stall stall = stall_at(f, body->translation());
+        if (stall != Stall::None) at = stall == Stall::Striker ? *f.striker_position : *f.gallery_position;
+    }
+    common::offer_use(offered, kStallUse.taker, at);
+}
+
 void start_fair_game(eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<common::UiFocus> focus,
                      eng::Res<player::PlayerState> player, eng::Query<const eng::GlobalTransform&> bodies,
                      common::UsePlaces uses, std::optional<eng::Res<props::PropAssets>> shared, eng::ResMut<Fair> fair,

@@ -50,6 +50,9 @@ void spawn_fair(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Islan
                 std::optional<eng::Res<props::PropAssets>> shared, eng::ResMut<Fair> fair,
                 eng::ResMut<eng::Assets<eng::Mesh>> meshes, eng::ResMut<eng::Assets<eng::StandardMaterial>> materials,
                 eng::Commands commands);
+// Where G would start a stall's game at this press (in `common::UseOffer`).
+void offer_stall(eng::Res<common::UiFocus> focus, eng::Res<player::PlayerState> player,
+                 eng::Query<const eng::GlobalTransform&> bodies, eng::Res<Fair> fair, common::OfferedPlaces offered);
 void start_fair_game(eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<common::UiFocus> focus,
                      eng::Res<player::PlayerState> player, eng::Query<const eng::GlobalTransform&> bodies,
                      common::UsePlaces uses, std::optional<eng::Res<props::PropAssets>> shared, eng::ResMut<Fair> fair,

@@ -86,6 +86,18 @@ void place_tent(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Islan
                   pick->tent.z);
 }
 
+void offer_teller(std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
+                  eng::Query<const eng::GlobalTransform&> placed, eng::Res<Fortune> fortune,
+                  common::OfferedPlaces offered) {
+    std::optional<glm::vec3> at;
+    const eng::GlobalTransform* body = player->body ? placed.get(*player->body) : nullptr;
+    if (body && fortune->teller_spot && !(focus && (*focus)->ui_open) && !player->vehicle) {
+        const glm::vec3 p = body->translation(), spot = *fortune->teller_spot;
+        if (glm::length(glm::vec2(p.x - spot.x, p.z - spot.z)) <= kReach) at = spot;
+    }
+    common::offer_use(offered, kTellerUse.taker, at);
+}
+
 void consult_system(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                     std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                     eng::Query<const eng::GlobalTransform&> placed, common::UsePlaces uses, eng::ResMut<Fortune> fortune,
@@ -146,6 +158,11 @@ void FortunePlugin::build(eng::App& app) const {
             .in_set(common::UseThings)
             .after(player::PlayerSet)
             .run_if(eng::in_state(common::AppState::Playing)));
+    app.add_systems(eng::Update, eng::systems<offer_teller>()
+                                     .in_set(common::UseOffer)
+                                     .after(player::PlayerSet)
+                                     .run_if(eng::in_state(common::AppState::Playing))
+                                     .run_if(eng::condition<common::use_key_down>()));
 }
 
 }  // namespace fortune

@@ -19,6 +19,10 @@ void GadgetsPlugin::build(eng::App& app) const {
     app.add_systems(eng::Update, eng::systems<use_vending_machines>()
                                      .in_set(common::UseThings)
                                      .run_if(eng::in_state(common::AppState::Playing)));
+    app.add_systems(eng::Update, eng::systems<offer_vending_machine>()
+                                     .in_set(common::UseOffer)
+                                     .run_if(eng::in_state(common::AppState::Playing))
+                                     .run_if(eng::condition<common::use_key_down>()));
 }
 
 }  // namespace gadgets

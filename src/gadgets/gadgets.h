@@ -313,6 +313,10 @@ void tick_dare(eng::Res<eng::Time> time, Player player, Bodies bodies, eng::ResM
                eng::ResMut<economy::Stats> stats, eng::MessageWriter<economy::Earn> earnings,
                eng::MessageWriter<common::Notify> notices, eng::MessageWriter<feedback::Stamp> stamps);
 
+// Where G would buy a soda at this press (in `common::UseOffer`).
+void offer_vending_machine(Focus focus, Player player, Bodies bodies, eng::Res<GadgetState> state,
+                           eng::Query<const eng::GlobalTransform&, eng::With<Vending>, eng::Without<Knocked>> machines,
+                           common::OfferedPlaces offered);
 void use_vending_machines(UseKeys keys, Focus focus, eng::Res<eng::Time> time, Player player, Bodies bodies,
                           eng::Res<GadgetState> state, eng::MessageReader<common::Punch> punches, Machines machines,
                           common::UsePlaces uses, eng::ResMut<economy::Stats> stats, eng::Commands commands,

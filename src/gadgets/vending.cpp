@@ -36,6 +36,25 @@ SaleResult sell_soda(const Vending& machine, economy::Stats& stats, std::uint64_
     return SaleResult::Sold;
 }
 
+void offer_vending_machine(Focus focus, Player player, Bodies bodies, eng::Res<GadgetState> state,
+                           eng::Query<const eng::GlobalTransform&, eng::With<Vending>, eng::Without<Knocked>> machines,
+                           common::OfferedPlaces offered) {
+    std::optional<glm::vec3> at;
+    const eng::GlobalTransform* body = player && (*player)->body ? bodies.get(*(*player)->body) : nullptr;
+    if (soda_assets(*state) && body && !(focus && (*focus)->ui_open) && !(*player)->vehicle) {
+        // The nearest standing machine in reach, as the sale finds it.
+        float nearest = kVendingReach;
+        machines.each([&](const eng::GlobalTransform& g) {
+            const float d = glm::distance(g.translation(), body->translation());
+            if (d < nearest) {
+                nearest = d;
+                at = g.translation();
+            }
+        });
+    }
+    common::offer_use(offered, kVendingUse.taker, at);
+}
+
 void use_vending_machines(UseKeys keys, Focus focus, eng::Res<eng::Time> time, Player player, Bodies bodies,
                           eng::Res<GadgetState> state, eng::MessageReader<common::Punch> punches, Machines machines,
                           common::UsePlaces uses, eng::ResMut<economy::Stats> stats, eng::Commands commands,

@@ -83,6 +83,17 @@ void spawn_garden(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Isl
                   site->origin.z);
 }
 
+void offer_bed(std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
+               eng::Query<const eng::GlobalTransform&> placed, eng::Res<Garden> garden,
+               common::OfferedPlaces offered) {
+    std::optional<glm::vec3> at;
+    const eng::GlobalTransform* body = player->body ? placed.get(*player->body) : nullptr;
+    if (body && !(focus && (*focus)->ui_open) && !player->vehicle)
+        if (const std::optional<std::size_t> b = nearest_bed(garden->beds, body->translation()))
+            at = garden->beds[*b].position;
+    common::offer_use(offered, kBedUse.taker, at);
+}
+
 void tend_beds(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                eng::Query<const eng::GlobalTransform&> placed, common::UsePlaces uses, eng::ResMut<Garden> garden,
@@ -175,6 +186,11 @@ void GardenPlugin::build(eng::App& app) const {
             .in_set(common::UseThings)
             .after(player::PlayerSet)
             .run_if(eng::in_state(common::AppState::Playing)));
+    app.add_systems(eng::Update, eng::systems<offer_bed>()
+                                     .in_set(common::UseOffer)
+                                     .after(player::PlayerSet)
+                                     .run_if(eng::in_state(common::AppState::Playing))
+                                     .run_if(eng::condition<common::use_key_down>()));
 }
 
 }  // namespace garden

@@ -15,6 +15,11 @@ void GliderPlugin::build(eng::App& app) const {
                          .in_set(common::UseThings)
                          .after(player::PlayerSet)
                          .run_if(playing))
+        .add_systems(eng::Update, eng::systems<offer_stand>()
+                                      .in_set(common::UseOffer)
+                                      .after(player::PlayerSet)
+                                      .run_if(playing)
+                                      .run_if(eng::condition<common::use_key_down>()))
         .add_systems(eng::FixedUpdate, eng::systems<fly>().after<player::move_on_foot>().run_if(playing));
 }
 

@@ -98,6 +98,17 @@ void place_stand(eng::Commands commands, eng::ResMut<Glider> glider, std::option
     g.stand = at;
 }
 
+void offer_stand(Focus focus, eng::Res<player::PlayerState> player, eng::Query<const eng::GlobalTransform&> placed,
+                 eng::Res<Glider> glider, common::OfferedPlaces offered) {
+    std::optional<glm::vec3> at;
+    const eng::GlobalTransform* body = player->body ? placed.get(*player->body) : nullptr;
+    if (body && glider->stand && !(focus && (*focus)->ui_open) && !player->vehicle) {
+        const glm::vec3 p = body->translation(), s = *glider->stand;
+        if (!(glm::length(glm::vec2(p.x - s.x, p.z - s.z)) > kBuyReach || std::abs(p.y - s.y) > kBuyRise)) at = s;
+    }
+    common::offer_use(offered, kStandUse.taker, at);
+}
+
 void buy_glider(UseKeys keys, Focus focus, eng::Res<player::PlayerState> player,
                 eng::Query<const eng::GlobalTransform&> placed, common::UsePlaces uses, eng::Res<Glider> glider,
                 eng::ResMut<economy::Stats> stats, eng::MessageWriter<common::Notify> notices,

@@ -48,6 +48,9 @@ void fly(eng::Res<eng::Time> time, std::optional<eng::Res<camera::CamRig>> rig, 
 
 void place_stand(eng::Commands commands, eng::ResMut<Glider> glider, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                  eng::ResMut<eng::Assets<eng::Mesh>> meshes, std::optional<eng::Res<props::PropAssets>> props);
+// Where G would be answered at the stand at this press (in `common::UseOffer`).
+void offer_stand(Focus focus, eng::Res<player::PlayerState> player, eng::Query<const eng::GlobalTransform&> placed,
+                 eng::Res<Glider> glider, common::OfferedPlaces offered);
 void buy_glider(UseKeys keys, Focus focus, eng::Res<player::PlayerState> player,
                 eng::Query<const eng::GlobalTransform&> placed, common::UsePlaces uses, eng::Res<Glider> glider,
                 eng::ResMut<economy::Stats> stats, eng::MessageWriter<common::Notify> notices,

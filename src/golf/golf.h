@@ -147,6 +147,8 @@ float power(float held);
 std::string hole_stamp(std::size_t hole);
 // The stamp when the ball drops with `strokes` on a hole of `par`.
 feedback::Stamp result_stamp(std::uint32_t strokes, std::uint32_t par);
+// Whether G at `player` starts a round at the sign (or is refused for the fee).
+bool sign_starts(const Golf& golf, bool ui_open, bool in_vehicle, std::optional<glm::vec3> player);
 // One frame of the round (or of waiting for one at the sign).
 void step_round(Golf& golf, economy::Stats& stats, const RoundInput& in, RoundOutput& out);
 // After the sixth hole: the total, the best, the stamp, the prize, the sound.

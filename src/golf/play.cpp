@@ -89,15 +89,18 @@ void finish_round(Golf& golf, const GolfRound& round, economy::Stats& stats, Rou
     out.sounds.push_back(sound(total <= kTotalPar ? common::Sfx::Fanfare : common::Sfx::Success, 1.0f));
 }
 
+bool sign_starts(const Golf& golf, bool ui_open, bool in_vehicle, std::optional<glm::vec3> player) {
+    return golf.course && !golf.round && !ui_open && player && !in_vehicle &&
+           glm::length(*player - golf.course->sign) < kStartReach;
+}
+
 void step_round(Golf& golf, economy::Stats& stats, const RoundInput& in, RoundOutput& out) {
     if (!golf.course) return;
     const GolfCourse& course = *golf.course;
     golf.aiming = false;
 
     if (!golf.round) {
-        if (!in.g_pressed || in.ui_open || !in.player || in.in_vehicle ||
-            !(glm::length(*in.player - course.sign) < kStartReach))
-            return;
+        if (!in.g_pressed || !sign_starts(golf, in.ui_open, in.in_vehicle, in.player)) return;
         out.took_g = true;
         if (stats.money < kPrice) {
             out.notices.push_back({"$" + std::to_string(kPrice) + " A ROUND. THE CLUBS ARE FREE, THE BALL ISN'T.", 1});

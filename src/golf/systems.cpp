@@ -116,6 +116,15 @@ void spawn_course(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Isl
     eng::log_info("[golf] a course at [{:.1f}, {:.1f}, {:.1f}], par {}", o.x, o.y, o.z, kTotalPar);
 }
 
+void offer_sign(std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
+                eng::Query<const eng::GlobalTransform&> placed, eng::Res<Golf> golf, common::OfferedPlaces offered) {
+    std::optional<glm::vec3> at;
+    if (player->body)
+        if (const eng::GlobalTransform* body = placed.get(*player->body)) at = body->translation();
+    const bool starts = sign_starts(*golf, focus && (*focus)->ui_open, player->vehicle.has_value(), at);
+    common::offer_use(offered, kSignUse.taker, starts ? std::optional(golf->course->sign) : std::nullopt);
+}
+
 void play_round(eng::Res<eng::Time> time, std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                 std::optional<eng::Res<eng::ButtonInput<eng::MouseButton>>> mouse,
                 std::optional<eng::Res<common::UiFocus>> focus, std::optional<eng::Res<camera::CamRig>> rig,

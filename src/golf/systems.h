@@ -26,6 +26,9 @@ void spawn_course(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Isl
                   eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, site_search::Ground ground,
                   site_search::Furniture furniture, site_search::Trunks trunks,
                   std::optional<eng::ResMut<site_search::KeptStanding>> kept, site_search::Bodies bodies);
+// Where G would start a round at this press (in `common::UseOffer`).
+void offer_sign(std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
+                eng::Query<const eng::GlobalTransform&> placed, eng::Res<Golf> golf, common::OfferedPlaces offered);
 void play_round(eng::Res<eng::Time> time, std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                 std::optional<eng::Res<eng::ButtonInput<eng::MouseButton>>> mouse,
                 std::optional<eng::Res<common::UiFocus>> focus, std::optional<eng::Res<camera::CamRig>> rig,

@@ -220,6 +220,11 @@ void HappeningsPlugin::build(eng::App& app) const {
                                      .chain()
                                      .after(player::PlayerSet)
                                      .run_if(eng::in_state(common::AppState::Playing)));
+    app.add_systems(eng::Update, eng::systems<koningsdag::offer_blanket>()
+                                     .in_set(common::UseOffer)
+                                     .after(player::PlayerSet)
+                                     .run_if(eng::in_state(common::AppState::Playing))
+                                     .run_if(eng::condition<common::use_key_down>()));
 }
 
 }  // namespace happenings

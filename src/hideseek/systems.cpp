@@ -46,6 +46,19 @@ void place_sign(eng::ResMut<HideSeek> hideseek, std::optional<eng::Res<worldgen:
     hideseek->centre = glm::vec3(p.centre.x, h, p.centre.y);
 }
 
+void offer_sign(std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
+                eng::Query<const eng::GlobalTransform&> placed, eng::Res<HideSeek> hideseek,
+                std::optional<eng::Res<worldgen::IslandLayout>> layout,
+                std::optional<eng::Res<characters::CharacterAssets>> people, common::OfferedPlaces offered) {
+    const HideSeek& h = *hideseek;
+    std::optional<glm::vec3> at;
+    const eng::GlobalTransform* body = player->body ? placed.get(*player->body) : nullptr;
+    if (!h.game && h.sign && layout && people && !(focus && (*focus)->ui_open) && !player->vehicle && body &&
+        glm::length(body->translation() - *h.sign) <= kSignReach)
+        at = *h.sign;
+    common::offer_use(offered, kSignUse.taker, at);
+}
+
 void start_game(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                 std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                 eng::Query<const eng::GlobalTransform&> placed, common::UsePlaces uses, eng::ResMut<HideSeek> hideseek,
@@ -124,6 +137,10 @@ void HideSeekPlugin::build(eng::App& app) const {
         eng::Update, eng::systems<place_sign, start_game, run_game, add_seek_chip, update_seek_chip>()
                          .in_set(common::UseThings)
                          .run_if(eng::in_state(common::AppState::Playing)));
+    app.add_systems(eng::Update, eng::systems<offer_sign>()
+                                     .in_set(common::UseOffer)
+                                     .run_if(eng::in_state(common::AppState::Playing))
+                                     .run_if(eng::condition<common::use_key_down>()));
 }
 
 }  // namespace hideseek

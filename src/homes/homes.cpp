@@ -38,6 +38,10 @@ void HomesPlugin::build(eng::App& app) const {
                                      .in_set(common::UseThings)
                                      .chain()
                                      .run_if(eng::in_state(common::AppState::Playing)));
+    app.add_systems(eng::Update, eng::systems<offer_home>()
+                                     .in_set(common::UseOffer)
+                                     .run_if(eng::in_state(common::AppState::Playing))
+                                     .run_if(eng::condition<common::use_key_down>()));
 }
 
 }  // namespace homes

@@ -185,6 +185,17 @@ void furnish_best_home(eng::Commands commands, eng::Res<economy::Stats> stats, e
     homes->furnished = signature;
 }
 
+void offer_home(std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
+                eng::Res<Homes> homes, eng::Res<economy::Stats> stats, eng::Query<const eng::GlobalTransform&> bodies,
+                common::OfferedPlaces offered) {
+    std::optional<glm::vec3> at;
+    const eng::GlobalTransform* body = player->body ? bodies.get(*player->body) : nullptr;
+    if (body && !(focus && (*focus)->ui_open) && !player->vehicle)
+        if (const HomeAction action = home_action(*homes, *stats, body->translation()); action.use != HomeUse::Nothing)
+            at = action.at;
+    common::offer_use(offered, kSignUse.taker, at);
+}
+
 void use_home(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
               std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
               eng::ResMut<Homes> homes, eng::ResMut<economy::Stats> stats, eng::ResMut<sky::TimeOfDay> clock,

@@ -50,6 +50,10 @@ struct HomeToday {
     std::uint64_t (*day)() = nullptr;
 };
 
+// Where G would buy, sleep or browse at this press (in `common::UseOffer`).
+void offer_home(std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
+                eng::Res<Homes> homes, eng::Res<economy::Stats> stats, eng::Query<const eng::GlobalTransform&> bodies,
+                common::OfferedPlaces offered);
 void use_home(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
               std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
               eng::ResMut<Homes> homes, eng::ResMut<economy::Stats> stats, eng::ResMut<sky::TimeOfDay> clock,

@@ -60,9 +60,11 @@ struct KiteOutput {
     void clear();
 };
 
+// Whether G at `player` would be answered at the stall (sold, refused or a reminder).
+bool stall_sells(const Kite& kite, bool ui_open, bool in_vehicle, std::optional<glm::vec3> player);
 // G at the stall: bought, refused, or a reminder. False when the press was not for the stall.
 bool sell_kite(const Kite& kite, economy::Stats& stats, bool g_pressed, bool ui_open, bool in_vehicle,
-              std::optional<glm::vec3> player, KiteOutput& out);
+               std::optional<glm::vec3> player, KiteOutput& out);
 
 // ---- flying ------------------------------------------------------------------------------
 

@@ -52,10 +52,13 @@ meshgen::MeshBuilder stall_mesh() {
     return b;
 }
 
+bool stall_sells(const Kite& kite, bool ui_open, bool in_vehicle, std::optional<glm::vec3> player) {
+    return !ui_open && !in_vehicle && player && kite.stall && !(glm::distance(*player, *kite.stall) > kReach);
+}
+
 bool sell_kite(const Kite& kite, economy::Stats& stats, bool g_pressed, bool ui_open, bool in_vehicle,
-              std::optional<glm::vec3> player, KiteOutput& out) {
-    if (!g_pressed || ui_open || in_vehicle || !player || !kite.stall) return false;
-    if (glm::distance(*player, *kite.stall) > kReach) return false;
+               std::optional<glm::vec3> player, KiteOutput& out) {
+    if (!g_pressed || !stall_sells(kite, ui_open, in_vehicle, player)) return false;
     if (stats.kite != 0) {
         out.notices.push_back({"YOU'VE GOT ONE. K TO FLY IT.", 1});
     } else if (stats.money >= kPrice) {

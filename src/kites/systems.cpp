@@ -36,6 +36,16 @@ void place_stall(eng::Commands commands, eng::ResMut<Kite> kite, std::optional<e
     kite->stall = pick->origin;
 }
 
+void offer_kite_stall(std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
+                      eng::Query<const eng::GlobalTransform&> placed, eng::Res<Kite> kite,
+                      common::OfferedPlaces offered) {
+    std::optional<glm::vec3> at;
+    if (player->body)
+        if (const eng::GlobalTransform* g = placed.get(*player->body)) at = g->translation();
+    const bool sells = stall_sells(*kite, focus && (*focus)->ui_open, player->vehicle.has_value(), at);
+    common::offer_use(offered, kStallUse.taker, sells ? kite->stall : std::nullopt);
+}
+
 void buy_kite(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
               std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
               eng::Query<const eng::GlobalTransform&> placed, common::UsePlaces uses, eng::Res<Kite> kite,

@@ -25,6 +25,10 @@ struct KiteLooks {
 void place_stall(eng::Commands commands, eng::ResMut<Kite> kite, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                  std::optional<eng::Res<props::PropAssets>> shared, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                  eng::ResMut<eng::Assets<eng::StandardMaterial>> materials);
+// Where G would be answered at the stall at this press (in `common::UseOffer`).
+void offer_kite_stall(std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
+                      eng::Query<const eng::GlobalTransform&> placed, eng::Res<Kite> kite,
+                      common::OfferedPlaces offered);
 void buy_kite(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
               std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
               eng::Query<const eng::GlobalTransform&> placed, common::UsePlaces uses, eng::Res<Kite> kite,

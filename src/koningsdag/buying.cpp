@@ -101,6 +101,28 @@ std::size_t cry_row(double elapsed, std::uint64_t id) {
     return static_cast<std::size_t>((e + id) % 8);
 }
 
+void offer_blanket(std::optional<eng::Res<common::UiFocus>> focus, eng::Res<happenings::Happenings> director,
+                   eng::Res<player::PlayerState> player, eng::Query<const eng::GlobalTransform&> places,
+                   eng::Query<const eng::GlobalTransform&, eng::With<Blanket>> blankets,
+                   std::optional<eng::Res<economy::Stats>> stats, common::OfferedPlaces offered) {
+    std::optional<glm::vec3> at;
+    const eng::GlobalTransform* body = player->body ? places.get(*player->body) : nullptr;
+    if (director->current == happenings::kKingsDay && stats && body && !(focus && (*focus)->ui_open) &&
+        !player->vehicle) {
+        // The nearest blanket in reach, as the sale finds it.
+        const glm::vec3 p = body->translation();
+        float best_d = std::numeric_limits<float>::infinity();
+        blankets.each([&](const eng::GlobalTransform& g) {
+            const float d = glm::distance(g.translation(), p);
+            if (d < kReach && d < best_d) {
+                best_d = d;
+                at = g.translation();
+            }
+        });
+    }
+    common::offer_use(offered, kBlanketUse.taker, at);
+}
+
 void run_market(eng::Res<eng::Time> time, std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                 std::optional<eng::Res<common::UiFocus>> focus, eng::Res<happenings::Happenings> director,
                 eng::Res<Market> market, eng::Res<player::PlayerState> player,

@@ -68,6 +68,11 @@ std::size_t cry_row(double elapsed, std::uint64_t id);
 
 using Blankets = eng::Query<eng::Entity, Blanket&, const eng::GlobalTransform&>;
 
+// Where G would buy at a blanket at this press (in `common::UseOffer`).
+void offer_blanket(std::optional<eng::Res<common::UiFocus>> focus, eng::Res<happenings::Happenings> director,
+                   eng::Res<player::PlayerState> player, eng::Query<const eng::GlobalTransform&> places,
+                   eng::Query<const eng::GlobalTransform&, eng::With<Blanket>> blankets,
+                   std::optional<eng::Res<economy::Stats>> stats, common::OfferedPlaces offered);
 void run_market(eng::Res<eng::Time> time, std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                 std::optional<eng::Res<common::UiFocus>> focus, eng::Res<happenings::Happenings> director,
                 eng::Res<Market> market, eng::Res<player::PlayerState> player,

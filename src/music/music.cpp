@@ -197,6 +197,26 @@ void play_street_music(eng::Res<eng::Time> time, eng::Res<player::PlayerState> p
     });
 }
 
+void offer_tip_jar(eng::Res<eng::Time> time, std::optional<eng::Res<common::UiFocus>> focus,
+                   eng::Res<player::PlayerState> player, eng::Query<const eng::GlobalTransform&> places,
+                   eng::Query<const TipJar&, const eng::GlobalTransform&> jars, common::OfferedPlaces offered) {
+    std::optional<glm::vec3> at;
+    const eng::GlobalTransform* body = player->body ? places.get(*player->body) : nullptr;
+    if (body && !(focus && (*focus)->ui_open) && !player->vehicle) {
+        // The first jar in reach is the one tipped, once its cooldown (ticked by the tip this
+        // frame) has run out.
+        const glm::vec3 me = body->translation();
+        const TipJar* jar = nullptr;
+        jars.each([&](const TipJar& j, const eng::GlobalTransform& g) {
+            if (jar || !(glm::distance(g.translation(), me) < kJarReach)) return;
+            jar = &j;
+            at = g.translation();
+        });
+        if (jar && jar->cooldown - time->delta_secs() > 0.0f) at.reset();
+    }
+    common::offer_use(offered, kJarUse.taker, at);
+}
+
 void tip_street_musicians(eng::Res<eng::Time> time, std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                           std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                           eng::Query<const eng::GlobalTransform&> places,
@@ -244,6 +264,10 @@ void MusicPlugin::build(eng::App& app) const {
                                      .in_set(common::UseThings)
                                      .chain()
                                      .run_if(eng::in_state(common::AppState::Playing)));
+    app.add_systems(eng::Update, eng::systems<offer_tip_jar>()
+                                     .in_set(common::UseOffer)
+                                     .run_if(eng::in_state(common::AppState::Playing))
+                                     .run_if(eng::condition<common::use_key_down>()));
 }
 
 }  // namespace music

@@ -32,6 +32,10 @@ void play_street_music(eng::Res<eng::Time> time, eng::Res<player::PlayerState> p
                        eng::MessageWriter<common::HoldSfx> sounds, eng::MessageWriter<npc::Say> says,
                        eng::ResMut<common::StreetMusic> level);
 
+// Where G would tip at this press (in `common::UseOffer`).
+void offer_tip_jar(eng::Res<eng::Time> time, std::optional<eng::Res<common::UiFocus>> focus,
+                   eng::Res<player::PlayerState> player, eng::Query<const eng::GlobalTransform&> places,
+                   eng::Query<const TipJar&, const eng::GlobalTransform&> jars, common::OfferedPlaces offered);
 void tip_street_musicians(eng::Res<eng::Time> time, std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                           std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                           eng::Query<const eng::GlobalTransform&> places,

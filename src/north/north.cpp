@@ -16,6 +16,10 @@ void NorthPlugin::build(eng::App& app) const {
                                               sauna_and_fika, snowman_hits, note_north_firsts, snowball_hits>()
                                      .in_set(common::UseThings)
                                      .run_if(eng::in_state(common::AppState::Playing)));
+    app.add_systems(eng::Update, eng::systems<offer_treat>()
+                                     .in_set(common::UseOffer)
+                                     .run_if(eng::in_state(common::AppState::Playing))
+                                     .run_if(eng::condition<common::use_key_down>()));
     // After the hands, which drop what they hold on the same E.
     app.add_systems(eng::Update, eng::systems<make_snowball>()
                                      .after(player::PlayerSet)

@@ -66,6 +66,11 @@ void chimney_smoke(eng::Res<eng::Time> clock, eng::Res<player::PlayerState> play
 // Gives each sauna and café its place to use G at, as its body arrives.
 void mark_treat_places(eng::Commands commands,
                        eng::Query<eng::Entity, const voxel::VoxelBody&, eng::Added<voxel::VoxelBody>> bodies);
+// Where G would buy a sauna or a fika at this press (in `common::UseOffer`).
+void offer_treat(std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
+                 eng::Query<const eng::GlobalTransform&> transforms,
+                 eng::Query<const voxel::VoxelBody&, const eng::GlobalTransform&> bodies,
+                 common::OfferedPlaces offered);
 void sauna_and_fika(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                     std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                     eng::Query<const eng::GlobalTransform&> transforms,

@@ -89,6 +89,22 @@ TreatSale buy_treat(Treat treat, culture::PriceAnswer offer, economy::Stats& sta
     return sale;
 }
 
+void offer_treat(std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
+                 eng::Query<const eng::GlobalTransform&> transforms,
+                 eng::Query<const voxel::VoxelBody&, const eng::GlobalTransform&> bodies,
+                 common::OfferedPlaces offered) {
+    std::optional<glm::vec3> place;
+    const eng::GlobalTransform* body = player->body ? transforms.get(*player->body) : nullptr;
+    if (body && !(focus && (*focus)->ui_open) && !player->vehicle) {
+        const glm::vec3 at = body->translation();
+        // A sauna before a café, as the sale looks.
+        if (at.x >= 3072.0f)
+            if (!(place = near_named_building(bodies, at.x, at.z, kSaunaNames)))
+                place = near_named_building(bodies, at.x, at.z, kFikaNames);
+    }
+    common::offer_use(offered, kTreatUse.taker, place);
+}
+
 void sauna_and_fika(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                     std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                     eng::Query<const eng::GlobalTransform&> transforms,

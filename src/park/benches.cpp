@@ -28,12 +28,45 @@ std::pair<glm::vec3, glm::vec3> bench_axes(const eng::GlobalTransform& g) {
     return {forward, right};
 }
 
+// The bench a press at `me` sits down on: the nearest upright one in reach.
+std::optional<std::pair<eng::Entity, eng::GlobalTransform>> bench_in_reach(Benches& benches, glm::vec3 me) {
+    std::optional<std::pair<eng::Entity, eng::GlobalTransform>> best;
+    float nearest = kReach;
+    benches.each([&](eng::Entity e, const props::StreetProp& prop, const eng::GlobalTransform& g) {
+        if (prop.kind != kBenchKind || !bench_upright(g)) return;
+        const float d = glm::distance(g.translation(), me);
+        if (d < nearest) {
+            nearest = d;
+            best = {e, g};
+        }
+    });
+    return best;
+}
+
 }  // namespace
+
+void offer_bench(std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
+                 Benches benches, eng::Query<const eng::Position&, const Seated*, eng::With<player::Player>> bodies,
+                 common::OfferedPlaces places) {
+    std::optional<glm::vec3> at;
+    const bool free_focus = !focus || !(*focus)->ui_open;
+    if (const auto found = bodies.single(); found && free_focus) {
+        const auto& [position, seated] = *found;
+        if (seated) {
+            // Sat down, every press is the bench's.
+            const auto b = benches.get(seated->bench);
+            at = b ? std::get<2>(*b).translation() : seated->seat;
+        } else if (!player->vehicle) {
+            if (const auto best = bench_in_reach(benches, position.value)) at = best->second.translation();
+        }
+    }
+    common::offer_use(places, props::kBenchUse.taker, at);
+}
 
 void sit_on_benches(
     eng::Commands commands, eng::Res<eng::Time> time, std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
     std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
-    eng::Query<eng::Entity, const props::StreetProp&, const eng::GlobalTransform&> benches, common::UsePlaces uses,
+    Benches benches, common::UsePlaces uses,
     eng::Query<const eng::GlobalTransform&, eng::With<characters::Character>> occupants,
     eng::Query<eng::Entity, eng::Mut<characters::Character>, eng::Mut<eng::LinearVelocity>, eng::Mut<eng::Position>,
                Seated*, eng::With<player::Player>>
@@ -54,19 +87,10 @@ void sit_on_benches(
         // Read until written: a body not sat on a bench is left to the physics and to whoever moves it.
         if (character->sit > 0.0f) character.write().sit = std::max(character->sit - kStandRate * dt, 0.0f);
         if (!g_pressed || !free_focus || player->vehicle) return;
-        std::optional<eng::Entity> best;
-        eng::GlobalTransform best_at;
-        float nearest = kReach;
-        benches.each([&](eng::Entity e, const props::StreetProp& prop, const eng::GlobalTransform& g) {
-            if (prop.kind != kBenchKind || !bench_upright(g)) return;
-            const float d = glm::distance(g.translation(), me);
-            if (d < nearest) {
-                nearest = d;
-                best = e;
-                best_at = g;
-            }
-        });
-        if (!best || !common::nearest_use(uses, props::kBenchUse.taker, me, best_at.translation())) return;
+        const auto found_bench = bench_in_reach(benches, me);
+        if (!found_bench || !common::nearest_use(uses, props::kBenchUse.taker, me, found_bench->second.translation()))
+            return;
+        const auto& [best, best_at] = *found_bench;
         (*keys)->consume(eng::KeyCode::KeyG);
         const auto [forward, right] = bench_axes(best_at);
         std::array<glm::vec3, 2> seats = offset_point(best_at, forward, right, 0.45f, -0.45f);
@@ -79,7 +103,7 @@ void sit_on_benches(
             return;
         }
         const float yaw = std::atan2(-forward.x, -forward.z);
-        commands.entity(body).insert(Seated{*best, *seat, yaw, 0.0f});
+        commands.entity(body).insert(Seated{best, *seat, yaw, 0.0f});
         velocity.write().value = glm::vec3(0.0f);
         position.write().value = {seat->x, position->value.y, seat->z};
         notices.write(common::Notify{std::string(sit_line(time->elapsed_secs())), kFlavour});

@@ -70,6 +70,30 @@ std::optional<eng::Entity> find_vendor(eng::Query<eng::Entity, Parkgoer&>& peopl
     return vendor;
 }
 
+namespace {
+
+std::optional<glm::vec3> ice_cream_stand_in_reach(
+    eng::Query<const eng::GlobalTransform&, eng::With<IceCreamStand>>& stands, glm::vec3 me) {
+    std::optional<glm::vec3> near;
+    stands.each([&](const eng::GlobalTransform& g) {
+        if (!near && glm::distance(g.translation(), me) < kStandReach) near = g.translation();
+    });
+    return near;
+}
+
+}  // namespace
+
+void offer_ice_cream(std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
+                     eng::Query<const eng::GlobalTransform&> places,
+                     eng::Query<const eng::GlobalTransform&, eng::With<IceCreamStand>> stands,
+                     common::OfferedPlaces offered) {
+    std::optional<glm::vec3> at;
+    const eng::GlobalTransform* body = player->body ? places.get(*player->body) : nullptr;
+    if (body && !(focus && (*focus)->ui_open) && !player->vehicle)
+        at = ice_cream_stand_in_reach(stands, body->translation());
+    common::offer_use(offered, kIceCreamUse.taker, at);
+}
+
 void sell_ice_cream(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                     std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                     eng::Query<const eng::GlobalTransform&> places,
@@ -84,10 +108,7 @@ void sell_ice_cream(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> k
     const eng::GlobalTransform* body = places.get(*player->body);
     if (!body) return;
     const glm::vec3 me = body->translation();
-    std::optional<glm::vec3> near;
-    stands.each([&](const eng::GlobalTransform& g) {
-        if (!near && glm::distance(g.translation(), me) < kStandReach) near = g.translation();
-    });
+    const std::optional<glm::vec3> near = ice_cream_stand_in_reach(stands, me);
     if (!near || !common::nearest_use(uses, kIceCreamUse.taker, me, *near)) return;
     (*keys)->consume(eng::KeyCode::KeyG);
 

@@ -21,6 +21,10 @@ void ParkPlugin::build(eng::App& app) const {
                                               play_brass_band, walk_dogs, tip_busker, sit_on_benches, sell_ice_cream>()
                                      .in_set(common::UseThings)
                                      .run_if(eng::in_state(common::AppState::Playing)));
+    app.add_systems(eng::Update, eng::systems<offer_busker_hat, offer_bench, offer_ice_cream>()
+                                     .in_set(common::UseOffer)
+                                     .run_if(eng::in_state(common::AppState::Playing))
+                                     .run_if(eng::condition<common::use_key_down>()));
 }
 
 }  // namespace park

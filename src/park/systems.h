@@ -82,10 +82,15 @@ void play_brass_band(
     eng::MessageWriter<common::HoldSfx> sounds, eng::MessageWriter<npc::Say> says,
     eng::ResMut<common::StreetMusic> music, eng::Local<BandTimers> timers);
 
+using Benches = eng::Query<eng::Entity, const props::StreetProp&, const eng::GlobalTransform&>;
+// Where G would sit down or get up at this press (in `common::UseOffer`).
+void offer_bench(std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
+                 Benches benches, eng::Query<const eng::Position&, const Seated*, eng::With<player::Player>> bodies,
+                 common::OfferedPlaces places);
 void sit_on_benches(
     eng::Commands commands, eng::Res<eng::Time> time, std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
     std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
-    eng::Query<eng::Entity, const props::StreetProp&, const eng::GlobalTransform&> benches, common::UsePlaces uses,
+    Benches benches, common::UsePlaces uses,
     eng::Query<const eng::GlobalTransform&, eng::With<characters::Character>> occupants,
     eng::Query<eng::Entity, eng::Mut<characters::Character>, eng::Mut<eng::LinearVelocity>, eng::Mut<eng::Position>,
                Seated*, eng::With<player::Player>>
@@ -95,6 +100,11 @@ void sit_on_benches(
 void place_flower_tubs(eng::Commands commands, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                        eng::Res<props::PropAssets> assets, eng::ResMut<eng::Assets<eng::Mesh>> meshes);
 
+// Where G would tip the busker or buy an ice cream at this press (in `common::UseOffer`).
+void offer_busker_hat(eng::Res<eng::Time> time, std::optional<eng::Res<common::UiFocus>> focus,
+                      eng::Res<player::PlayerState> player,
+                      eng::Query<const eng::GlobalTransform&, eng::Without<BuskerGuitar>> places,
+                      eng::Query<const BuskerHat&, const eng::GlobalTransform&> hats, common::OfferedPlaces offered);
 void tip_busker(eng::Res<eng::Time> time, std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                 std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                 eng::Query<const eng::GlobalTransform&, eng::Without<BuskerGuitar>> places,
@@ -126,6 +136,10 @@ std::optional<eng::Entity> find_vendor(eng::Query<eng::Entity, Parkgoer&>& peopl
 struct IceCreamSold {
     std::uint64_t count = 0;
 };
+void offer_ice_cream(std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
+                     eng::Query<const eng::GlobalTransform&> places,
+                     eng::Query<const eng::GlobalTransform&, eng::With<IceCreamStand>> stands,
+                     common::OfferedPlaces offered);
 void sell_ice_cream(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                     std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                     eng::Query<const eng::GlobalTransform&> places,

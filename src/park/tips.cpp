@@ -17,6 +17,27 @@ constexpr float kGuitarDrop = 0.83f;
 
 }  // namespace
 
+void offer_busker_hat(eng::Res<eng::Time> time, std::optional<eng::Res<common::UiFocus>> focus,
+                      eng::Res<player::PlayerState> player,
+                      eng::Query<const eng::GlobalTransform&, eng::Without<BuskerGuitar>> places,
+                      eng::Query<const BuskerHat&, const eng::GlobalTransform&> hats, common::OfferedPlaces offered) {
+    std::optional<glm::vec3> at;
+    const eng::GlobalTransform* body = player->body ? places.get(*player->body) : nullptr;
+    if (body && !(focus && (*focus)->ui_open) && !player->vehicle) {
+        // The first hat in reach is the one tipped, once its cooldown (ticked by the tip this
+        // frame) has run out.
+        const glm::vec3 me = body->translation();
+        const BuskerHat* hat = nullptr;
+        hats.each([&](const BuskerHat& h, const eng::GlobalTransform& g) {
+            if (hat || !(glm::distance(g.translation(), me) < kTipsHatReach)) return;
+            hat = &h;
+            at = g.translation();
+        });
+        if (hat && hat->cooldown - time->delta_secs() > 0.0f) at.reset();
+    }
+    common::offer_use(offered, kBuskerHatUse.taker, at);
+}
+
 void tip_busker(eng::Res<eng::Time> time, std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                 std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                 eng::Query<const eng::GlobalTransform&, eng::Without<BuskerGuitar>> places,

@@ -40,6 +40,19 @@ void spawn_prize_wheel(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen
     build_prize_wheel(commands, w, *site, *meshes, material);
 }
 
+void offer_wheel(eng::Res<common::UiFocus> focus, eng::Res<player::PlayerState> player,
+                 eng::Query<const eng::GlobalTransform&> bodies, eng::Res<PrizeWheel> wheel,
+                 common::OfferedPlaces offered) {
+    std::optional<glm::vec3> at;
+    const eng::GlobalTransform* body = player->body ? bodies.get(*player->body) : nullptr;
+    if (body && !focus->ui_open && !player->vehicle && !wheel->spinning && wheel->position) {
+        const glm::vec3 p = body->translation();
+        if (glm::length(glm::vec2(p.x - wheel->position->x, p.z - wheel->position->z)) <= kReach)
+            at = *wheel->position;
+    }
+    common::offer_use(offered, kWheelUse.taker, at);
+}
+
 void start_spin(eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<common::UiFocus> focus,
                 eng::Res<player::PlayerState> player, eng::Query<const eng::GlobalTransform&> bodies,
                 common::UsePlaces uses, eng::Res<Clock> clock, eng::ResMut<PrizeWheel> wheel, eng::ResMut<economy::Stats> stats,
@@ -128,7 +141,12 @@ void PrizeWheelPlugin::build(eng::App& app) const {
                                       .in_set(common::UseThings)
                                       .chain()
                                       .after(player::PlayerSet)
-                                      .run_if(playing));
+                                      .run_if(playing))
+        .add_systems(eng::Update, eng::systems<offer_wheel>()
+                                      .in_set(common::UseOffer)
+                                      .after(player::PlayerSet)
+                                      .run_if(playing)
+                                      .run_if(eng::condition<common::use_key_down>()));
 }
 
 }  // namespace prizewheel

@@ -29,6 +29,10 @@ void spawn_prize_wheel(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen
                        std::optional<eng::Res<props::PropAssets>> shared, eng::ResMut<PrizeWheel> wheel,
                        eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                        eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::Commands commands);
+// Where G would spin the wheel at this press (in `common::UseOffer`).
+void offer_wheel(eng::Res<common::UiFocus> focus, eng::Res<player::PlayerState> player,
+                 eng::Query<const eng::GlobalTransform&> bodies, eng::Res<PrizeWheel> wheel,
+                 common::OfferedPlaces offered);
 void start_spin(eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<common::UiFocus> focus,
                 eng::Res<player::PlayerState> player, eng::Query<const eng::GlobalTransform&> bodies,
                 common::UsePlaces uses, eng::Res<Clock> clock, eng::ResMut<PrizeWheel> wheel, eng::ResMut<economy::Stats> stats,

@@ -139,6 +139,16 @@ void bob_bottles(eng::Res<eng::Time> time, eng::Query<const Bottle&, eng::Transf
     });
 }
 
+void offer_bottle(std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
+                  eng::Query<const eng::GlobalTransform&> placed, eng::Res<Treasure> treasure,
+                  std::optional<eng::Res<worldgen::IslandLayout>> layout, common::OfferedPlaces offered) {
+    std::optional<glm::vec3> at;
+    if (const std::optional<glm::vec3> p = on_foot(*player, placed); p && layout && !(focus && (*focus)->ui_open))
+        if (const std::optional<std::size_t> pick = bottle_in_reach(treasure->washed_up, *p))
+            at = treasure->washed_up[*pick].at;
+    common::offer_use(offered, kBottleUse.taker, at);
+}
+
 void read_bottle(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                  std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                  eng::Query<const eng::GlobalTransform&> placed, common::UsePlaces uses, eng::ResMut<Treasure> treasure,
@@ -292,6 +302,10 @@ void TreasurePlugin::build(eng::App& app) const {
                                   place_map_pin, add_treasure_chip, update_treasure_text>()
                          .in_set(common::UseThings)
                          .run_if(eng::in_state(common::AppState::Playing)));
+    app.add_systems(eng::Update, eng::systems<offer_bottle>()
+                                     .in_set(common::UseOffer)
+                                     .run_if(eng::in_state(common::AppState::Playing))
+                                     .run_if(eng::condition<common::use_key_down>()));
 }
 
 }  // namespace treasure

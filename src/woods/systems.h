@@ -167,6 +167,13 @@ std::optional<glm::vec3> near_named_shop(eng::Query<const voxel::VoxelBody&, con
 void mark_woods_shops(eng::Commands commands,
                       eng::Query<eng::Entity, const voxel::VoxelBody&, eng::Added<voxel::VoxelBody>> bodies);
 
+// Where G would be served in the woods at this press (in `common::UseOffer`).
+void offer_woods_vendor(std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
+                        eng::Query<const eng::GlobalTransform&> transforms,
+                        eng::Query<const eng::GlobalTransform&, eng::With<Gingerbread>> houses,
+                        eng::Query<const eng::GlobalTransform&, eng::With<Snackbar>> bars,
+                        eng::Query<const voxel::VoxelBody&, const eng::GlobalTransform&> buildings,
+                        common::OfferedPlaces offered);
 void serve_woods_vendors(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                          std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                          eng::Query<const eng::GlobalTransform&> transforms,

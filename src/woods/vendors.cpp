@@ -84,6 +84,24 @@ void mark_woods_shops(eng::Commands commands,
     });
 }
 
+void offer_woods_vendor(std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
+                        eng::Query<const eng::GlobalTransform&> transforms,
+                        eng::Query<const eng::GlobalTransform&, eng::With<Gingerbread>> houses,
+                        eng::Query<const eng::GlobalTransform&, eng::With<Snackbar>> bars,
+                        eng::Query<const voxel::VoxelBody&, const eng::GlobalTransform&> buildings,
+                        common::OfferedPlaces offered) {
+    std::optional<glm::vec3> place;
+    const eng::GlobalTransform* body = player->body ? transforms.get(*player->body) : nullptr;
+    if (body && !(focus && (*focus)->ui_open) && !player->vehicle && body->translation().x > kWoodsLine) {
+        // In the sale's order: the gingerbread house, the snack bar, then the shops by name.
+        const glm::vec3 at = body->translation();
+        place = near_gingerbread(houses, at);
+        if (!place) place = near_snackbar(bars, at);
+        for (std::size_t i = 0; !place && i < 3; ++i) place = near_named_shop(buildings, at.x, at.z, kShopNames[i]);
+    }
+    common::offer_use(offered, kVendorTaker, place);
+}
+
 void serve_woods_vendors(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                          std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                          eng::Query<const eng::GlobalTransform&> transforms,

@@ -17,6 +17,10 @@ void WoodsPlugin::build(eng::App& app) const {
                      drift_falling_leaves, ring_cowbells, spawn_fireflies, steer_wolves, send_caravan_convoy>()
             .in_set(common::UseThings)
             .run_if(eng::in_state(common::AppState::Playing)));
+    app.add_systems(eng::Update, eng::systems<offer_woods_vendor>()
+                                     .in_set(common::UseOffer)
+                                     .run_if(eng::in_state(common::AppState::Playing))
+                                     .run_if(eng::condition<common::use_key_down>()));
 }
 
 }  // namespace woods
