@@ -60,16 +60,15 @@ TEST(AudioRadioCardGl, TheCardAtFullSize) {
     ASSERT_EQ(got->shot.height, 900u);
     EXPECT_EQ(scene.app.world().get<ui::UiTransform>(scene.card)->scale, glm::vec2(1.0f));
 
-    // The strip runs across the window 140 px above its bottom, clear of the hotbar, the panel
-    // centred in it.
+    // At the right, 28 px in and 290 px above the bottom, right of the popups' lane (74 %).
     const ui::Rect strip = scene.rect_of(scene.card);
-    EXPECT_NEAR(strip.min.x, 0.0f, 0.5f);
-    EXPECT_NEAR(strip.max.x, 1600.0f, 0.5f);
-    EXPECT_NEAR(strip.max.y, 900.0f - 140.0f, 0.5f);
+    EXPECT_NEAR(strip.max.x, 1600.0f - 28.0f, 0.5f);
+    EXPECT_GE(strip.min.x, 0.74f * 1600.0f + 8.0f);
+    EXPECT_NEAR(strip.max.y, 900.0f - 290.0f, 0.5f);
     const eng::Entity panel = scene.child(scene.card, 0);
     const ui::Rect box = scene.rect_of(panel);
-    EXPECT_NEAR((box.min.x + box.max.x) / 2.0f, 800.0f, 1.0f);
-    EXPECT_NEAR(box.max.y, 760.0f, 0.5f);
+    EXPECT_NEAR(box.max.x, 1600.0f - 28.0f, 0.5f);
+    EXPECT_NEAR(box.max.y, 900.0f - 290.0f, 0.5f);
 
     // Left to right inside the panel's 1.5 px border and 16 px margin: the pill, the title,
     // the subtitle, 10 px apart.

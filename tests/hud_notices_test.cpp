@@ -127,43 +127,50 @@ TEST(HudNotices, TheSameLineDoesNotStackWithinItsWindow) {
     app.age_popups(0.3f);  // 1.3 s after the first
     app.say("+$50 for style", 1);
     app.update();
-    EXPECT_EQ(app.popups().size(), 2u);
+    ASSERT_EQ(app.popups().size(), 2u);
     EXPECT_EQ(app.state().popup_count, 2u);
+    EXPECT_NEAR(app.popups()[1].top, 60.0f, 1e-4f);  // the first has long risen away
 }
 
-TEST(HudNotices, SixPopupsInOneFrameStackDownToTheFloorAndTheRestWaitForRoom) {
+TEST(HudNotices, SixPopupsInOneFrameAllComeUpStackedDownFromSixtyPercent) {
     HudApp app;
     for (int i = 0; i < 6; ++i) app.say("Popup " + std::to_string(i), 1);
     app.update();
-    // Four lines fit above the floor at 77 %, clear of the vehicle panel and the radio's card.
-    std::vector<HudApp::Shown> shown = app.popups();
-    ASSERT_EQ(shown.size(), 4u);
-    const float tops[] = {60.0f, 63.6f, 67.2f, 70.8f};
-    const float lefts[] = {49.0f, 51.0f, 53.0f, 48.0f};
-    for (std::size_t i = 0; i < 4; ++i) {
+    const std::vector<HudApp::Shown> shown = app.popups();
+    ASSERT_EQ(shown.size(), 6u);
+    const float tops[] = {60.0f, 63.6f, 67.2f, 70.8f, 74.4f, 78.0f};
+    const float lefts[] = {49.0f, 51.0f, 53.0f, 48.0f, 50.0f, 52.0f};
+    for (std::size_t i = 0; i < 6; ++i) {
         EXPECT_EQ(shown[i].text, "Popup " + std::to_string(i));
         EXPECT_NEAR(shown[i].top, tops[i], 1e-4f) << i;
         EXPECT_FLOAT_EQ(shown[i].left, lefts[i]) << i;
         EXPECT_FLOAT_EQ(app.world().get<hud::Popup>(shown[i].e)->start_top, shown[i].top);
     }
-    EXPECT_EQ(app.state().popup_count, 4u);
-    // The other two come up in turn as the first ones rise away, never on another's lines.
-    for (const char* next : {"Popup 4", "Popup 5"}) {
-        app.age_popups(0.7f);
-        app.update();
-        shown = app.popups();
-        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const HudApp::Shown& p) { return p.text == next; }))
-            << next;
-        for (std::size_t i = 0; i < shown.size(); ++i) {
-            const float top_i = shown[i].top - hud::kPopupRise * shown[i].age;
-            EXPECT_LE(top_i, 77.0f - 3.6f + 1e-3f) << shown[i].text;
-            for (std::size_t j = i + 1; j < shown.size(); ++j)
-                EXPECT_GE(std::abs(top_i - (shown[j].top - hud::kPopupRise * shown[j].age)), 3.6f - 1e-3f)
-                    << shown[i].text << " and " << shown[j].text;
-        }
-    }
+    EXPECT_EQ(app.state().popup_count, 6u);
+    // A frame later they all stand: none of this burst made room for another of it.
+    app.update();
+    EXPECT_EQ(app.popups().size(), 6u);
     EXPECT_FLOAT_EQ(hud::popup_left(7), 47.0f);  // the seventh spot, then the cycle again
     EXPECT_FLOAT_EQ(hud::popup_left(8), 49.0f);
+}
+
+TEST(HudNotices, ABurstPushesOutOneOlderPopupPerNoticeAndOnlyOlderOnes) {
+    // Four up from earlier frames: the first four of six new ones each push out one of them,
+    // oldest first, and the last two push out nothing.
+    HudApp app;
+    for (int i = 0; i < 4; ++i) {
+        app.say("Old " + std::to_string(i), 1);
+        app.update();
+        app.age_popups(0.7f);  // older than the stacking window
+    }
+    for (int i = 0; i < 6; ++i) app.say("New " + std::to_string(i), 1);
+    app.update();
+    const std::vector<HudApp::Shown> shown = app.popups();
+    ASSERT_EQ(shown.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(shown[i].text, "New " + std::to_string(i));
+        EXPECT_NEAR(shown[i].top, 60.0f + 3.6f * float(i), 1e-4f) << i;
+    }
 }
 
 TEST(HudNotices, AcrossFramesANewPopupPushesOutTheOldestOfFour) {

@@ -24,6 +24,10 @@ constexpr float kGoneAfter = 0.65f;
 // The first song card waits this long, so the RADIO card has its time on screen.
 constexpr double kFirstSongAfter = 3.2;
 constexpr float kNoScale = 0.001f;
+// The card pops in and out an eighth larger than it rests: at that size it stays on screen and
+// right of the popups' lane on the narrowest screen the UI has (1600 px).
+constexpr float kCardRight = 28.0f;
+constexpr float kCardWidest = 1600.0f * (100.0f - hud::kPopupLaneEnd) / 100.0f - 2.0f * kCardRight - 8.0f;
 constexpr ui::TextShadow kCardShadow{{0.0f, 1.5f}, {0.0f, 0.0f, 0.05f, 0.55f}};
 
 // The settings file may hold any number: past the last station reads as the last.
@@ -36,11 +40,12 @@ void clear_cards(eng::Query<eng::Entity, eng::With<RadioToast>>& toasts, eng::Co
 ui::Node card_strip() {
     ui::Node n;
     n.position_type = ui::PositionType::Absolute;
-    n.left = ui::Val::px(0.0f);
-    n.right = ui::Val::px(0.0f);
-    // Clear of the hotbar with its item line on two rows.
-    n.bottom = ui::Val::px(140.0f);
-    n.justify_content = ui::JustifyContent::Center;
+    // At the right, above the frame counter and the clock, below the trophy cards: clear of
+    // the popups stacking down the middle, however many come at once.
+    n.right = ui::Val::px(kCardRight);
+    n.bottom = ui::Val::px(290.0f);
+    n.max_width = ui::Val::px(kCardWidest);
+    n.justify_content = ui::JustifyContent::End;
     return n;
 }
 

@@ -67,10 +67,10 @@ void spawn_card(eng::Commands& commands, eng::Entity parent, std::size_t i) {
     const HouseDesign& design = HOUSE_DESIGNS[i];
     ui::Node n;
     n.flex_direction = ui::FlexDirection::Column;
-    n.width = ui::Val::px(158.0f);
-    n.padding = ui::UiRect::all(ui::Val::px(9.0f));
+    n.width = ui::Val::px(140.0f);
+    n.padding = ui::UiRect::all(ui::Val::px(8.0f));
     n.border = ui::UiRect::all(ui::Val::px(2.0f));
-    n.row_gap = ui::Val::px(3.0f);
+    n.row_gap = ui::Val::px(2.0f);
     const eng::Entity card =
         commands
             .spawn(n, ui::BorderColor::all({1.0f, 1.0f, 1.0f, 0.12f}), ui::BorderRadius::all(ui::Val::px(12.0f)),
@@ -90,8 +90,9 @@ void spawn_card(eng::Commands& commands, eng::Entity parent, std::size_t i) {
     shadowed_text(commands, name_line, std::string(design.name), 12.0f, palette::kNearWhite);
 
     shadowed_text(commands, card, price_line(design), 13.0f, palette::kMint, CardCost{i, 0});
-    shadowed_text(commands, card, wood_line(design), 11.0f, palette::kMint, CardCost{i, 1});
-    shadowed_text(commands, card, stone_line(design), 11.0f, palette::kMint, CardCost{i, 2});
+    const eng::Entity materials = row(commands, card, 6.0f);
+    shadowed_text(commands, materials, wood_line(design), 11.0f, palette::kMint, CardCost{i, 1});
+    shadowed_text(commands, materials, stone_line(design), 11.0f, palette::kMint, CardCost{i, 2});
 }
 
 // Builds the mesh of each design in `indices` and keeps the handles in design order.
@@ -113,13 +114,18 @@ void fill_build_panel(eng::Commands& commands, eng::Entity panel) {
     shadowed_text(commands, header, "BUILD A HOUSE", 18.0f, palette::kGold);
     shadowed_text(commands, header, std::string(), 13.0f, palette::kNearWhite, BuildText{});
 
-    const eng::Entity cards = row(commands, panel, 8.0f);
+    // The cards with the buttons stacked beside them: the panel stays low.
+    const eng::Entity middle = row(commands, panel, 10.0f);
+    const eng::Entity cards = row(commands, middle, 6.0f);
     for (std::size_t i = 0; i < HOUSE_DESIGNS.size(); ++i) spawn_card(commands, cards, i);
 
-    const eng::Entity buttons = row(commands, panel, 10.0f);
+    ui::Node stack;
+    stack.flex_direction = ui::FlexDirection::Column;
+    stack.row_gap = ui::Val::px(4.0f);
+    const eng::Entity buttons = commands.spawn(stack, eng::ChildOf{middle}).id();
     for (const ActionButton& b : kButtons) {
         ui::Node n;
-        n.padding = ui::UiRect::axes(ui::Val::px(14.0f), ui::Val::px(7.0f));
+        n.padding = ui::UiRect::axes(ui::Val::px(12.0f), ui::Val::px(4.0f));
         const eng::Entity button = std::apply(
             [&](auto&&... parts) {
                 return commands

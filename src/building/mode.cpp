@@ -60,14 +60,13 @@ void setup_build_mode(eng::Commands commands, eng::ResMut<eng::Assets<eng::Mesh>
 
     ui::Node n;
     n.position_type = ui::PositionType::Absolute;
-    n.left = ui::Val::percent(50.0f);
-    n.margin.left = ui::Val::px(-430.0f);
-    // Above the hotbar and the line over it, which says what the hands hold.
-    n.bottom = ui::Val::px(120.0f);
-    n.width = ui::Val::px(860.0f);
-    n.padding = ui::UiRect::axes(ui::Val::px(16.0f), ui::Val::px(12.0f));
+    // In the hotbar's place, which makes way while building, right of the shortcut strip and
+    // low enough for a burst of popups to stack down the middle above it.
+    n.left = ui::Val::px(424.0f);
+    n.bottom = ui::Val::px(12.0f);
+    n.padding = ui::UiRect::axes(ui::Val::px(12.0f), ui::Val::px(6.0f));
     n.flex_direction = ui::FlexDirection::Column;
-    n.row_gap = ui::Val::px(10.0f);
+    n.row_gap = ui::Val::px(4.0f);
     n.display = ui::Display::None;
     const eng::Entity panel = std::apply(
         [&](auto&&... parts) {
@@ -256,8 +255,13 @@ void update_build_panel(
                eng::Mut<ui::BackgroundColor>, ui::UiTransform*, eng::Without<BuildButton>>
         cards,
     eng::Query<const CardCost&, eng::Mut<ui::TextColor>> costs,
-    eng::Query<eng::Entity, const BuildButton&, const ui::Interaction&, ui::UiTransform*, eng::Without<BuildCard>> buttons) {
-    const ui::Display shown = mode->active ? ui::Display::Flex : ui::Display::None;
+    eng::Query<eng::Entity, const BuildButton&, const ui::Interaction&, ui::UiTransform*, eng::Without<BuildCard>> buttons,
+    std::optional<eng::ResMut<hud::HudState>> hud) {
+    // The panel stands in the hotbar's place (1-5 pick designs meanwhile): it shows once the
+    // hotbar has had a frame to go, and the hotbar comes back as it goes.
+    const bool room = !hud || hud->read().hotbar_away;
+    if (hud && hud->read().hotbar_away != mode->active) (*hud)->hotbar_away = mode->active;
+    const ui::Display shown = mode->active && room ? ui::Display::Flex : ui::Display::None;
     panels.each([&](eng::Mut<ui::Node> node) {
         if (node->display != shown) node.write().display = shown;
     });

@@ -11,6 +11,7 @@
 #include "engine/app.h"
 #include "engine/input.h"
 #include "engine/physics.h"
+#include "hud/hud.h"
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
@@ -71,7 +72,8 @@ void update_build_panel(
                eng::Mut<eng::ui::BackgroundColor>, eng::ui::UiTransform*, eng::Without<BuildButton>>
         cards,
     eng::Query<const CardCost&, eng::Mut<eng::ui::TextColor>> costs,
-    eng::Query<eng::Entity, const BuildButton&, const eng::ui::Interaction&, eng::ui::UiTransform*, eng::Without<BuildCard>> buttons);
+    eng::Query<eng::Entity, const BuildButton&, const eng::ui::Interaction&, eng::ui::UiTransform*, eng::Without<BuildCard>> buttons,
+    std::optional<eng::ResMut<hud::HudState>> hud);
 
 // The shared vertex-colour material, when the props have made it.
 using VcMaterial = std::optional<eng::Res<props::PropAssets>>;

@@ -116,12 +116,12 @@ void spawn_dial(eng::Commands& commands, eng::Entity row) {
 }  // namespace
 
 void build::spawn_key_help(eng::Commands& commands, eng::Entity root) {
-    // Under the status column, beside the stamps and the warning in the middle: the strip's
-    // corner below is the message log's.
+    // Under the status column and no wider, clear of the aim hint, the warning and the stamps
+    // in the middle: the strip's corner below is the message log's.
     ui::Node n = absolute();
-    n.left = px(16.0f);
+    n.left = px(kColumnLeft);
     n.top = px(kKeyHelpTop);
-    n.max_width = px(620.0f);
+    n.max_width = px(kColumnWidest);
     n.padding = sides(14, 14, 10, 10);
     n.flex_direction = ui::FlexDirection::Column;
     n.row_gap = px(3.0f);
@@ -201,8 +201,11 @@ void build::spawn_hotbar(eng::Commands& commands, eng::Entity root) {
 }
 
 void build::spawn_vehicle_panel(eng::Commands& commands, eng::Entity root) {
+    // At the wheel the hotbar makes way: the panel stands in its place, ending left of the
+    // popups' leftmost spot, so that a burst of them stacks down past its top.
     ui::Node n = absolute();
-    n.right = px(242.0f);
+    n.right = pct(100.0f - kPopupsLeftmost);
+    n.margin.right = px(8.0f);
     n.bottom = px(14.0f);
     n.width = px(250.0f);
     n.padding = ui::UiRect::all(px(12.0f));

@@ -26,6 +26,13 @@ inline constexpr glm::vec4 kBlue = common::palette::kSkyBlue;
 inline constexpr glm::vec4 kPurple = common::palette::kPurple;
 inline constexpr glm::vec4 kPink{1.0f, 0.42f, 0.7f, 1.0f};
 
+// The left column's width: the status column and the key help under it. The middle of the
+// screen (the warning, the aim hint) keeps clear of it.
+inline constexpr float kColumnLeft = 16.0f;
+inline constexpr float kColumnWidest = 420.0f;
+// The UI is at least this wide (its scale keeps it so).
+inline constexpr float kNarrowestUi = 1600.0f;
+
 // A radius no box can reach: fully rounded ends.
 inline constexpr float kPill = std::numeric_limits<float>::max();
 

@@ -74,13 +74,23 @@ void spawn_banner(eng::Commands& commands, eng::Entity root) {
         .insert(ui::TextLayoutOptions{ui::LineBreak::WordBoundary, ui::Justify::Center});
 }
 
+// Room either side of the middle pieces, short of the left column and the task cards.
+constexpr float kMiddleMargin = 8.0f;
+// A long warning wraps before the left column on the narrowest screen.
+constexpr float kWarningWidest = kNarrowestUi - 2.0f * (kColumnLeft + kColumnWidest + kMiddleMargin);
+// The aim hint, between the left column and the popups' leftmost spot on the narrowest screen.
+constexpr float kAimHintWidest =
+    kNarrowestUi * kPopupsLeftmost / 100.0f - 2.0f * kMiddleMargin - kColumnLeft - kColumnWidest;
+
 void spawn_warning(eng::Commands& commands, eng::Entity root) {
     ui::Node n = centred(absolute());
     // Below the band where the reward stamps slam down.
     n.top = pct(35.0f);
     n.width = pct(100.0f);
     const eng::Entity warning = spawn_node(commands, root, n, Warning{}, invisible()).id();
-    spawn_text(commands, warning, ui::text_room(kBannerRoom), 32.0f, kRed)
+    ui::Node text;
+    text.max_width = px(kWarningWidest);
+    spawn_text(commands, warning, ui::text_room(kBannerRoom), 32.0f, kRed, text)
         .insert(ui::TextLayoutOptions{ui::LineBreak::WordBoundary, ui::Justify::Center});
 }
 
@@ -134,11 +144,13 @@ void spawn_crosshair(eng::Commands& commands, eng::Entity root) {
 }
 
 void spawn_aim_hint(eng::Commands& commands, eng::Entity root) {
-    // Below and left of the crosshair, clear of the popups rising from its middle rightwards.
+    // Below and left of the crosshair, clear of the popups rising from its middle rightwards,
+    // and of the left column and the key help: a longer hint wraps.
     ui::Node n = absolute();
     n.right = pct(100.0f - kPopupsLeftmost);
     n.top = pct(50.0f);
-    n.margin.right = px(8.0f);
+    n.margin.right = px(kMiddleMargin);
+    n.max_width = px(kAimHintWidest);
     n.margin.top = px(12.0f);
     n.padding = sides(10, 10, 4, 4);
     const eng::Entity hint = spawn_glass(commands, root, n, 12.0f, 0, AimHint{}, invisible()).id();

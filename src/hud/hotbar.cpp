@@ -65,6 +65,7 @@ std::string hotbar_info(const std::optional<std::size_t>& held) {
 }
 
 void update_hotbar(eng::Res<eng::RealTime> time, eng::Local<HotbarMemory> memory, std::optional<eng::ResMut<player::PlayerState>> player,
+                   std::optional<eng::Res<HudState>> hud,
                    eng::Query<ui_kit::Calm&, eng::With<HotbarInfoPanel>> panels,
                    eng::Query<eng::Mut<eng::Visibility>, eng::With<Hotbar>> bars,
                    eng::Query<const HotbarSlot&, const ui::Interaction&, eng::Changed<ui::Interaction>> clicked,
@@ -83,8 +84,9 @@ void update_hotbar(eng::Res<eng::RealTime> time, eng::Local<HotbarMemory> memory
     });
 
     const bool driving = state.vehicle.has_value();
+    const bool away = hud && (*hud)->hotbar_away;
     bars.each([&](eng::Mut<eng::Visibility> v) {
-        v.write().mode = driving ? eng::Visibility::Hidden : eng::Visibility::Inherited;
+        v.write().mode = driving || away ? eng::Visibility::Hidden : eng::Visibility::Inherited;
     });
 
     // Presses seen while driving are dropped, not kept for later.

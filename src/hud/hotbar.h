@@ -34,6 +34,7 @@ struct HotbarMemory {
 };
 
 void update_hotbar(eng::Res<eng::RealTime> time, eng::Local<HotbarMemory> memory, std::optional<eng::ResMut<player::PlayerState>> player,
+                   std::optional<eng::Res<HudState>> hud,
                    eng::Query<ui_kit::Calm&, eng::With<HotbarInfoPanel>> panels,
                    eng::Query<eng::Mut<eng::Visibility>, eng::With<Hotbar>> bars,
                    eng::Query<const HotbarSlot&, const eng::ui::Interaction&, eng::Changed<eng::ui::Interaction>>

@@ -50,6 +50,7 @@ struct HudState {
     bool help_open = false;
     bool radio_request = false;  // one frame: the radio switches
     bool info_view = false;      // the live counts and traffic dots on the map; F3 flips it
+    bool hotbar_away = false;    // another panel stands in the hotbar's place: the build mode's
 };
 
 inline constexpr std::size_t kMaxLogLines = 6;
@@ -285,12 +286,11 @@ std::uint32_t popup_lines(std::string_view text, float width);
 inline constexpr float kPopupRise = 6.0f;
 
 // The one reader of `Notify`: banner, log and warning go into HudState, popups are
-// spawned under the popup layer, or wait until the ones above leave them room. Without
-// exactly one layer nothing is read this frame.
+// spawned under the popup layer, each below the ones just up. Without exactly one layer
+// nothing is read this frame.
 void read_notices(eng::MessageReader<common::Notify> notices, eng::ResMut<HudState> state,
                   eng::Query<eng::Entity, const eng::ui::ComputedNode*, eng::With<PopupLayer>> layers,
-                  eng::Query<eng::Entity, const Popup&, const eng::ui::Text&> popups,
-                  eng::Local<std::vector<std::string>> waiting, eng::Commands commands);
+                  eng::Query<eng::Entity, const Popup&, const eng::ui::Text&> popups, eng::Commands commands);
 
 // ---- region maps ----
 

@@ -1,10 +1,8 @@
 // The notice reader: every Notify lands in one of four places.
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "hud/hud.h"
@@ -18,11 +16,9 @@ namespace ui = eng::ui;
 constexpr float kPopupSize = 19.0f;
 constexpr float kRepeatWindow = 1.2f;  // the same popup again this soon does not stack
 constexpr float kSlotSlack = 1e-3f;    // percent: a popup a whole line away does not touch the slot
-constexpr float kNoticeStep = 3.6f;     // percent
+constexpr float kStackWindow = 0.6f;   // popups younger than this push a new one down
+constexpr float kNoticeStep = 3.6f;    // percent
 constexpr float kFirstTop = 60.0f;     // percent
-// Popups stand above this (percent): below it lie the vehicle panel, the radio's card and the
-// hotbar's line.
-constexpr float kPopupFloor = 77.0f;
 constexpr std::size_t kMostPopups = 4;
 // A letter of the monospaced UI font at the popups' size, a little wide so that a guess of the
 // lines errs on the side of room.
@@ -77,13 +73,11 @@ std::uint32_t popup_lines(std::string_view text, float width) {
 
 void read_notices(eng::MessageReader<common::Notify> notices, eng::ResMut<HudState> state,
                   eng::Query<eng::Entity, const ui::ComputedNode*, eng::With<PopupLayer>> layers,
-                  eng::Query<eng::Entity, const Popup&, const ui::Text&> popups,
-                  eng::Local<std::vector<std::string>> waiting, eng::Commands commands) {
+                  eng::Query<eng::Entity, const Popup&, const ui::Text&> popups, eng::Commands commands) {
     // Popups need their layer: until there is exactly one, every notice waits.
     const auto found = layers.single();
-    if (!found || (notices.is_empty() && waiting->empty())) return;
-    const auto [layer_entity, laid_out] = *found;
-    const std::optional<eng::Entity> layer = layer_entity;
+    if (!found || notices.is_empty()) return;
+    const auto [layer, laid_out] = *found;
     // As wide as the last layout made it, in the UI's own px.
     float layer_width = kNarrowestLayer;
     if (laid_out && laid_out->size().x > 0.0f) layer_width = laid_out->size().x * laid_out->inverse_scale;
@@ -97,8 +91,13 @@ void read_notices(eng::MessageReader<common::Notify> notices, eng::ResMut<HudSta
         std::uint32_t lines;
     };
     std::vector<Existing> existing;
+    // Lines of the popups that came up within the stacking window: a new one goes below them,
+    // those removed for it included.
+    std::uint32_t recent = 0;
     popups.each([&](eng::Entity e, const Popup& p, const ui::Text& t) {
-        existing.push_back({e, p.age, &t.text, false, p.start_top - kPopupRise * p.age, std::max(p.lines, 1u)});
+        const std::uint32_t lines = std::max(p.lines, 1u);
+        existing.push_back({e, p.age, &t.text, false, p.start_top - kPopupRise * p.age, lines});
+        if (p.age < kStackWindow) recent += lines;
     });
     std::size_t n = existing.size();
     std::vector<const std::string*> popped;
@@ -107,56 +106,27 @@ void read_notices(eng::MessageReader<common::Notify> notices, eng::ResMut<HudSta
         std::uint32_t lines;
     };
     std::vector<Spawned> spawned;
+    std::uint32_t spawned_lines = 0;
     const auto meets = [](float top, std::uint32_t lines, float other, std::uint32_t other_lines) {
         return other < top + float(lines) * kNoticeStep - kSlotSlack &&
                top < other + float(other_lines) * kNoticeStep - kSlotSlack;
     };
-    // The first line down from the top spot whose lines no popup on screen stands on: one pushed
-    // down earlier rises through the top spot a while later, and must not be written over there.
-    // None when the lines would reach past the floor; an empty top spot takes any popup.
-    const auto free_top = [&](std::uint32_t lines) -> std::optional<float> {
-        for (std::size_t slot = 0;; ++slot) {
-            const float top = kFirstTop + float(slot) * kNoticeStep;
-            if (slot > 0 && top + float(lines) * kNoticeStep > kPopupFloor + kSlotSlack) return std::nullopt;
+    // Below the recent ones and this frame's; and past any popup still on screen there: one
+    // pushed down earlier rises through the top spot after the window, and is not written over.
+    const auto top_for = [&](std::uint32_t lines) {
+        float top = kFirstTop + float(recent + spawned_lines) * kNoticeStep;
+        for (;;) {
             const bool taken =
                 std::any_of(existing.begin(), existing.end(),
                             [&](const Existing& p) { return !p.removed && meets(top, lines, p.top, p.lines); }) ||
                 std::any_of(spawned.begin(), spawned.end(),
                             [&](const Spawned& p) { return meets(top, lines, p.top, p.lines); });
             if (!taken) return top;
+            top += kNoticeStep;
         }
     };
 
     HudState& hud = *state;
-    // Whether `text` went up; one that finds no room waits for those above to rise away.
-    const auto pop_up = [&](const std::string& text) {
-        if (n >= kMostPopups) {
-            // Only popups from before this frame make room, so a burst all shows.
-            Existing* oldest = nullptr;
-            for (Existing& p : existing)
-                if (!p.removed && (!oldest || p.age >= oldest->age)) oldest = &p;
-            if (oldest) {
-                oldest->removed = true;
-                commands.entity(oldest->e).despawn();
-                --n;
-            }
-        }
-        const float left = popup_left(hud.popup_count + 1u);
-        const std::uint32_t lines = popup_lines(text, (kPopupLaneEnd - left) / 100.0f * layer_width);
-        const std::optional<float> top = free_top(lines);
-        if (!top) return false;
-        hud.popup_count += 1u;
-        spawn_popup(commands, *layer, text, left, *top, lines);
-        spawned.push_back({*top, lines});
-        ++n;
-        return true;
-    };
-
-    std::vector<std::string>& queued = *waiting;
-    std::vector<std::string> still;
-    for (std::string& text : queued)
-        if (!still.empty() || !pop_up(text)) still.push_back(std::move(text));
-    queued = std::move(still);
     for (const common::Notify& notice : notices.read()) {
         switch (notice.kind) {
             case 0: hud.banner = TimedText{notice.text, kBannerSeconds}; break;
@@ -171,12 +141,26 @@ void read_notices(eng::MessageReader<common::Notify> notices, eng::ResMut<HudSta
                         return !p.removed && p.age < kRepeatWindow && *p.text == text;
                     }))
                     break;
-                if (std::find(queued.begin(), queued.end(), text) != queued.end()) break;
                 popped.push_back(&text);
-                if (!queued.empty() || !pop_up(text)) {
-                    if (queued.size() >= kMostPopups) queued.erase(queued.begin());
-                    queued.push_back(text);
+                if (n >= kMostPopups) {
+                    // Only popups from before this frame make room, so a burst all shows.
+                    Existing* oldest = nullptr;
+                    for (Existing& p : existing)
+                        if (!p.removed && (!oldest || p.age >= oldest->age)) oldest = &p;
+                    if (oldest) {
+                        oldest->removed = true;
+                        commands.entity(oldest->e).despawn();
+                        --n;
+                    }
                 }
+                hud.popup_count += 1u;
+                const float left = popup_left(hud.popup_count);
+                const std::uint32_t lines = popup_lines(text, (kPopupLaneEnd - left) / 100.0f * layer_width);
+                const float top = top_for(lines);
+                spawn_popup(commands, layer, text, left, top, lines);
+                spawned.push_back({top, lines});
+                spawned_lines += lines;
+                ++n;
                 break;
             }
             default: hud.warning = TimedText{notice.text, kWarningSeconds}; break;

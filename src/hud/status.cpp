@@ -27,7 +27,6 @@ constexpr std::array<Resource, 5> kResources{{
 }};
 
 constexpr std::size_t kTaskCards = 4;
-constexpr float kColumnWidest = 420.0f;
 constexpr std::uint64_t kUnset = ui_kit::Calm::kNeverSet;
 
 ui_kit::Anim slide_in(float from_x, float delay) {
@@ -66,7 +65,9 @@ void spawn_rank_panel(eng::Commands& commands, eng::Entity column) {
 void spawn_resource_row(eng::Commands& commands, eng::Entity column) {
     ui::Node n;
     n.max_width = px(300.0f);
-    n.row_gap = n.column_gap = px(5.0f);
+    n.row_gap = px(5.0f);
+    // A pulse widens a chip by a seventh at its height: two side by side pulse apart.
+    n.column_gap = px(20.0f);
     n.flex_wrap = ui::FlexWrap::Wrap;
     const eng::Entity row = spawn_node(commands, column, n).id();
     for (std::size_t i = 0; i < kResources.size(); ++i) {
@@ -113,7 +114,7 @@ void spawn_task_card(eng::Commands& commands, eng::Entity column, std::size_t i)
 
 void build::spawn_status_column(eng::Commands& commands, eng::Entity root) {
     ui::Node n = absolute();
-    n.left = px(16.0f);
+    n.left = px(kColumnLeft);
     n.top = px(14.0f);
     n.flex_direction = ui::FlexDirection::Column;
     n.row_gap = px(8.0f);
@@ -155,8 +156,9 @@ void build::spawn_clock_panel(eng::Commands& commands, eng::Entity root) {
 }
 
 void build::spawn_task_column(eng::Commands& commands, eng::Entity root) {
+    // In from the right edge by more than a card's pulse widens it, so it stays on screen.
     ui::Node n = absolute();
-    n.right = px(16.0f);
+    n.right = px(28.0f);
     n.top = px(14.0f);
     n.width = px(360.0f);
     n.flex_direction = ui::FlexDirection::Column;

@@ -16,6 +16,8 @@ namespace {
 namespace ui = eng::ui;
 
 constexpr std::size_t kShownCards = 2;
+// A new card slides in from no further than the column's margin, so it stays on screen.
+constexpr float kCardSlide = 14.0f;
 constexpr std::uint8_t kKindSeconds = 8;
 constexpr std::uint8_t kKindKilometres = 23;
 constexpr std::uint8_t kKindMetres = 26;
@@ -123,7 +125,7 @@ void update_task_list(
             commands.entity(e).insert(ui_kit::Anim{ui_kit::AnimKind::Wobble, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f});
         else if (move == CardMove::SlideIn)
             commands.entity(e).insert(
-                ui_kit::Anim{ui_kit::AnimKind::SlideIn, 380.0f, 0.0f, 0.05f * float(slot.index), 0.0f, 0.55f});
+                ui_kit::Anim{ui_kit::AnimKind::SlideIn, kCardSlide, 0.0f, 0.05f * float(slot.index), 0.0f, 0.55f});
         if (task && (before.id != memory.id || before.done != memory.done))
             glass.material = glass::style_material(task->done ? kDoneGlass : 0);
     });
