@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -28,6 +29,7 @@
 #include "save/save.h"
 #include "settings/settings.h"
 #include "settings_values/settings_values.h"
+#include "sky/sky.h"
 #include "support/game.h"
 #include "support/gl.h"
 #include "support/menu_tree.h"
@@ -387,4 +389,157 @@ TEST_F(MenuGameGl, GorgeousAndBackToFastGivesItsPicturesBack) {
     world().insert_resource(settings::StandardLevels{});
     world().resource_mut<settings::Settings>()->graphics = was;
     game().frames(2);
+}
+
+namespace {
+
+// Where each text that shows now stands.
+std::vector<ui::Rect> shown_texts(eng::World& w) {
+    std::vector<ui::Rect> out;
+    w.query<const ui::Text&, const ui::ComputedNode&, const eng::InheritedVisibility*>().each(
+        [&](const ui::Text& t, const ui::ComputedNode& n, const eng::InheritedVisibility* v) {
+            if (!t.text.empty() && n.layout.displayed && (!v || v->visible) && n.size().x > 0.0f && n.size().y > 0.0f)
+                out.push_back(n.layout.rect());
+        });
+    return out;
+}
+
+// What of a page may differ between two visits: its texts, pictures, materials and buttons
+// (hovered, focused, bought), a little wider for their shadows and outlines.
+std::vector<ui::Rect> changing_parts(eng::World& w) {
+    std::vector<ui::Rect> out;
+    w.query<eng::Entity, const ui::ComputedNode&, const eng::InheritedVisibility*>().each(
+        [&](eng::Entity e, const ui::ComputedNode& n, const eng::InheritedVisibility* v) {
+            if (!n.layout.displayed || (v && !v->visible)) return;
+            if (!w.get<ui::Text>(e) && !w.get<ui::ImageNode>(e) && !w.get<ui::MaterialNode>(e) &&
+                !w.get<menu::MenuAction>(e))
+                return;
+            const ui::Rect r = n.layout.rect();
+            out.push_back({r.min - glm::vec2(8.0f), r.max + glm::vec2(8.0f)});
+        });
+    return out;
+}
+
+// Pixels where a text of `gone` stood and nothing of the page that may change stands now, that
+// differ clearly between the page's first picture and this one.
+int stale_pixels(const eng::Screenshot& first, const eng::Screenshot& now, const std::vector<ui::Rect>& gone,
+                 const std::vector<ui::Rect>& changing) {
+    if (first.width != now.width || first.height != now.height) return -1;
+    const test::Picture a{first}, b{now};
+    std::vector<bool> counted(std::size_t(now.width) * now.height, false);
+    int stale = 0;
+    for (const ui::Rect& r : gone)
+        for (int y = std::max(int(r.min.y), 0); y < std::min(int(std::ceil(r.max.y)), int(now.height)); ++y)
+            for (int x = std::max(int(r.min.x), 0); x < std::min(int(std::ceil(r.max.x)), int(now.width)); ++x) {
+                const std::size_t i = std::size_t(y) * now.width + std::size_t(x);
+                const glm::vec2 p(float(x) + 0.5f, float(y) + 0.5f);
+                if (counted[i] || std::any_of(changing.begin(), changing.end(), [&](const ui::Rect& c) { return c.contains(p); }))
+                    continue;
+                counted[i] = true;
+                const glm::vec3 d = glm::abs(a.at(x, y) - b.at(x, y));
+                stale += d.r + d.g + d.b > 0.3f;
+            }
+    return stale;
+}
+
+}  // namespace
+
+// A machine that draws four frames a second: the things-to-do page, the map for a few minutes,
+// the pause screen, the settings, the wardrobe with a BUY and back to play. The painter lets go
+// of what a page drew some six hundred draws after it went; the wardrobe stands past that, so a
+// BUY rebuilds it with that room. The texts of every page gone are gone from the picture too:
+// where they stood, and nothing of the page shown now that may change stands, each page looks
+// as it did when it first showed.
+TEST_F(MenuGameGl, AtFourFramesASecondNoTextOfAPageThatIsGoneStaysOnScreen) {
+    world().resource_mut<economy::Stats>()->money = 1000000;
+    world().resource_mut<sky::TimeOfDay>()->speed = 0.0f;
+    // A wall fills the view, still behind the pages: what differs between two pictures is the UI's.
+    const glm::vec3 eye = game().player_position() + glm::vec3(0.0f, 40.0f, 0.0f);
+    game().box(eye + glm::vec3(0.0f, 0.0f, -9.0f), {120.0f, 120.0f, 1.0f}, {0.3f, 0.35f, 0.4f});
+    game().look(eye, eye + glm::vec3(0.0f, 0.0f, -1.0f));
+    // The suite's step again however the test ends.
+    struct Step {
+        eng::App& app;
+        ~Step() {
+            app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(
+                std::chrono::duration_cast<eng::Duration>(std::chrono::duration<float>(test::Game::kFrameSecs))));
+        }
+    } step{game().app};
+    game().app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(std::chrono::milliseconds(250)));
+    int frames = 0;  // since the things-to-do page went, each a draw of the UI
+    const auto play = [&](int n) {
+        game().frames(n);
+        frames += n;
+    };
+    const auto show = [&](Screen page) {
+        world().resource_mut<menu::MenuState>()->open(page);
+        play(12);  // built, and its slides at rest
+    };
+    // The pointer rests in a corner, where it lights no button.
+    const auto picture = [&](std::string_view name) {
+        game().point({2.0f, 2.0f});
+        play(2);
+        std::optional<eng::Screenshot> shot = game().shot(name);
+        return shot ? std::move(*shot) : eng::Screenshot{};
+    };
+    std::vector<ui::Rect> gone;
+    const auto leave = [&] {
+        const std::vector<ui::Rect> texts = shown_texts(world());
+        gone.insert(gone.end(), texts.begin(), texts.end());
+    };
+    // The pages as they first show, with nothing gone before them.
+    const eng::Screenshot play_first = picture("menu_slow_play_first");
+    show(Screen::Pause);
+    const eng::Screenshot pause_first = picture("menu_slow_pause_first");
+    leave();
+    show(Screen::Settings);
+    const eng::Screenshot settings_first = picture("menu_slow_settings_first");
+    leave();
+    show(Screen::Wardrobe);
+    const eng::Screenshot wardrobe_first = picture("menu_slow_wardrobe_first");
+    leave();
+    show(Screen::ThingsToDo);
+    leave();
+    show(Screen::Closed);
+    frames = 0;
+    // Where a gone text stood, what differs from the page's first picture.
+    const auto check = [&](const eng::Screenshot& first, std::string_view name) {
+        const eng::Screenshot now = picture(name);
+        EXPECT_EQ(stale_pixels(first, now, gone, changing_parts(world())), 0) << name;
+    };
+    world().resource_mut<hud::HudState>()->map_open = true;
+    play(520);
+    leave();
+    // Esc closes the map alone, and the next one pauses.
+    game().tap(eng::KeyCode::Escape);
+    play(3);
+    ASSERT_FALSE(world().resource<hud::HudState>()->map_open);
+    game().tap(eng::KeyCode::Escape);
+    play(12);
+    ASSERT_EQ(screen(), Screen::Pause);
+    check(pause_first, "menu_slow_pause");
+    leave();
+    show(Screen::Settings);
+    check(settings_first, "menu_slow_settings");
+    leave();
+    show(Screen::Wardrobe);
+    ASSERT_LT(frames, 600) << "the wardrobe shows before the things-to-do page's room is let go";
+    // Past the sweep that lets the things-to-do page's room go, which comes every 64 draws.
+    play(std::max(690 - frames, 0));
+    std::optional<eng::Entity> buy;
+    const test::MenuTree tree{world()};
+    world().query<eng::Entity, const menu::MenuAction&>().each([&](eng::Entity e, const menu::MenuAction& a) {
+        if (!buy && a.kind == K::ChangeLook && tree.label(e).starts_with("BUY")) buy = e;
+    });
+    ASSERT_TRUE(buy) << "a BUY in the wardrobe";
+    const float s = world().resource<ui::UiTarget>()->scale_factor;
+    const ui::Rect at = world().get<ui::ComputedNode>(*buy)->layout.rect();
+    game().point((at.min + at.max) * 0.5f / s);
+    play(2);
+    game().click(eng::MouseButton::Left);
+    play(8);
+    check(wardrobe_first, "menu_slow_wardrobe");
+    leave();
+    show(Screen::Closed);
+    check(play_first, "menu_slow_play");
 }

@@ -711,6 +711,70 @@ TEST_F(UiPaintGl, NewcomersPastTheListsMadeUpFrontTakeTheListsOfNodesLongGone) {
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// A long text that is gone for good leaves its memos, with their room, to the nodes that come
+// next. A label that grows past its memo's room takes that room, and so does a newcomer past the
+// spare lists, whose list of a resting node has memos too small for it: each draws its own quads
+// alone, and nothing shows where the gone text stood.
+TEST_F(UiPaintGl, RoomLeftByAGoneTextDrawsNoneOfItsQuadsForWhoeverTakesIt) {
+    test::HeadlessApp app;
+    add_ui(app);
+    eng::World& world = app.world();
+    // More nodes than the painter made memos and lists for up front, as a game's HUD and pages
+    // take in play: what a gone node leaves is then the only room spare.
+    for (int i = 0; i < 1200; ++i) world.spawn(absolute(196, 146, 2, 2), BackgroundColor{{0.5f, 0.5f, 0.5f, 1.0f}});
+    std::string page;
+    while (page.size() < 320) page += "The fair stands on the green by the water, with a wheel. ";
+    const eng::Entity gone = world.spawn(absolute(4, 4, 192, 60), Text{page}, TextFont{.size = 7.0f}, TextShadow{},
+                                         BackgroundColor{{0.1f, 0.2f, 0.6f, 1.0f}});
+    const eng::Entity label = world.spawn(absolute(4, 80, 192, 30), Text{"ab"}, TextFont{.size = 9.0f});
+    const eng::Entity resting = world.spawn(absolute(150, 130, 40, 12), Text{"cd"}, TextFont{.size = 9.0f});
+    Node hidden = absolute(180, 146, 2, 2);
+    hidden.display = Display::None;
+    const eng::Entity box = world.spawn(hidden, BackgroundColor{{0.5f, 0.5f, 0.5f, 1.0f}});
+    hidden = absolute(4, 112, 180, 30);
+    hidden.display = Display::None;
+    const std::string line = "SHOW ME the way to the wheel, twice a day";
+    const eng::Entity newcomer = world.spawn(hidden, Text{line}, TextFont{.size = 9.0f});
+    const auto show = [&](eng::Entity e, bool on) { world.get_mut<Node>(e)->display = on ? Display::Flex : Display::None; };
+    GlyphAtlas atlas;
+    auto painter = UiPainter::create();
+    ASSERT_TRUE(painter);
+    const auto draws = [&](int n) {
+        app.update();
+        const std::vector<UiShape> shapes = collect_shapes(world);
+        for (int i = 0; i < n; ++i) painter->draw(shapes, atlas, {w, h}, true);
+    };
+    draws(2);
+    // Past the sweep that lets go of the gone text's room; the painter's sums are as with draws.
+    show(gone, false);
+    painter->set_draws(false);
+    draws(700);
+    painter->set_draws(true);
+    // A box comes, into the gone text's list; the other label rests.
+    show(box, true);
+    show(resting, false);
+    draws(3);
+    world.get_mut<Text>(label)->text = line;
+    show(newcomer, true);
+    app.update();
+    const std::vector<UiShape> shapes = collect_shapes(world);
+    glClear(GL_COLOR_BUFFER_BIT);
+    painter->draw(shapes, atlas, {w, h}, true);
+    const std::size_t quads = painter->quads();
+    const std::vector<unsigned char> picture = pixels();
+    int lit = 0;  // in the rows of the gone text and its shadow, from the top
+    for (int y = 0; y < 72; ++y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* px = &picture[(std::size_t(h - 1 - y) * w + std::size_t(x)) * 4];
+            lit += px[0] != 0 || px[1] != 0 || px[2] != 0;
+        }
+    EXPECT_EQ(lit, 0) << "pixels lit where the gone text stood";
+    auto fresh = UiPainter::create();
+    fresh->draw(shapes, atlas, {w, h}, true);
+    EXPECT_EQ(quads, fresh->quads());
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 // Labels that first show after the HUD's own (a run of earnings, a list of tasks) draw their
 // glyphs from text entries the painter made as it was made, more than the HUD takes: it asks
 // for no memory as they come, and draws them as a painter that never drew before.

@@ -783,8 +783,13 @@ struct UiPainter::Gl {
         unsigned modes = 0, texture = 0;
         bool copied = false;
         double pixels = 0.0;
+        // A memo let go of keeps its room but nothing of its shape: the room goes on to other shapes,
+        // nodes and lists, and a quad of this one left in it would be drawn with theirs.
         void forget() {
             valid = false;
+            drawn = false;
+            vertices.clear();
+            record.clear();
             text_owner.reset();
             font.reset();
             material.reset();
@@ -800,7 +805,8 @@ struct UiPainter::Gl {
         bool resting = false;  // among `resting`
         void forget_from(std::size_t k) {
             for (; k < shapes.size(); ++k)
-                if (shapes[k].valid || shapes[k].text_owner || shapes[k].material) shapes[k].forget();
+                if (shapes[k].valid || shapes[k].text_owner || shapes[k].material || !shapes[k].vertices.empty())
+                    shapes[k].forget();
         }
     };
     static constexpr std::uint32_t kLoose = std::numeric_limits<std::uint32_t>::max();  // shapes of no node
@@ -1713,7 +1719,6 @@ bool UiPainter::Gl::make_shape(const UiShape& s, ShapeMemo& m, const Rect& clip,
         m.copied = copied;
     }
     m.pixels = 0.0;
-    m.vertices.clear();
     // A text that grows (a bubble's words coming in) trades its room for a spare memo's bigger room.
     if (const std::size_t need = 4 * out.size(); m.vertices.capacity() < need) {
         ShapeMemo* roomiest = nullptr;
@@ -1723,6 +1728,8 @@ bool UiPainter::Gl::make_shape(const UiShape& s, ShapeMemo& m, const Rect& clip,
                 roomiest = &spare;
         if (roomiest) std::swap(m.vertices, roomiest->vertices);
     }
+    // Only this shape's quads, whatever room it took and whoever held the room before.
+    m.vertices.clear();
     room(m.vertices, 4 * out.size());
     for (const QuadSpec& q : out) {
         shape.append(m.vertices, q, s.kind == UiShape::Kind::Text);
