@@ -247,19 +247,41 @@ struct VisibilityRange {
     float start_begin = 0, start_end = 0;
     float end_begin = std::numeric_limits<float>::max(), end_end = std::numeric_limits<float>::max();
     bool use_aabb = false;  // measure to the bounding box's centre instead of the origin
-    // 0 when hidden, 1 when fully shown, between in the margins.
+    // A hand-over to or from a far twin inside the band: `Out` ends it over [from, from + margin],
+    // `In` starts it there. Given for a view of hand-over scale 1; each camera moves it out by its
+    // own scale (CameraView::handover_scale), so a twin takes over at one size on screen.
+    enum class Handover : std::uint8_t { None, Out, In };
+    Handover handover = Handover::None;
+    float handover_from = 0, handover_margin = 0;
+    // The plain band a view of hand-over scale `scale` sees: the band cut by its hand-over.
+    VisibilityRange at_scale(float scale) const;
+    // 0 when hidden, 1 when fully shown, between in the margins, at hand-over scale 1.
     float fade(float distance) const;
 };
 
 // The entity's far mesh: the same thing from fewer triangles, drawn from `from` metres on and
 // shared between instances. The entity's own mesh fades out over `margin` as this one fades
 // in, as the ends of a VisibilityRange fade, and the far mesh ends where the entity's range
-// ends. A null mesh draws nothing past the switch (a part too small to see there).
+// ends. A null mesh draws nothing past the switch (a part too small to see there). `from` and
+// `margin` are for a view of hand-over scale 1 (HandoverView); each camera moves them by its own.
 struct FarMesh;
 // The bands of the distance the near and the far mesh are drawn in, within the entity's own
 // range (null: none). Only the cross-fade between them holds both.
 VisibilityRange near_part(const VisibilityRange* range, float from, float margin);
 VisibilityRange far_part(const VisibilityRange* range, float from, float margin);
+
+// The view the scene's hand-over distances were chosen for: the pixel rows its world is drawn
+// in and its vertical field of view. A camera that shows a thing taller on screen (more rows,
+// a narrower view) moves every hand-over out by as much, so each twin takes over where it
+// looks as small as it did there; one that shows it smaller keeps the distances. Without this
+// resource every camera's scale is 1.
+struct HandoverView {
+    float rows = 0;
+    float fov_y = 0;  // radians
+};
+// A camera's hand-over scale: how much taller than in `fitted` a thing shows in `rows` pixel
+// rows (its world's, after any render scale) under `fov_y`, and never below 1.
+float handover_scale(const HandoverView& fitted, float rows, float fov_y);
 
 struct RenderTarget {
     enum class Kind : std::uint8_t { Window, Image } kind = Kind::Window;
@@ -385,6 +407,7 @@ struct CameraView {
     float exposure_ev100 = 9.7f;  // the usual outdoor exposure
     std::uint8_t msaa_samples = 1;  // above 1 means 4 samples, resolved before the effects
     float render_scale = 1;         // the world's pixels per target pixel along each side
+    float handover_scale = 1;       // how far out its far twins take over (see HandoverView)
     bool draws_world = true;        // false: a camera for quads and overlays only
     std::vector<ScreenQuad> quads;
     std::function<void(const OverlayContext&)> overlay;  // after quads (the UI draws here)
@@ -630,6 +653,15 @@ struct FarMesh {
     float from = 60;
     float margin = 6;
 };
+
+// The meshes an entity with these components draws `distance` metres from a camera of
+// hand-over scale `scale`, chosen as the renderer chooses: its own (`near`), its far twin
+// (`far`), both inside the cross-fade; 0 for none.
+struct DrawnMeshes {
+    AssetId near = 0, far = 0;
+};
+DrawnMeshes drawn_meshes(const Mesh3d& mesh, const FarMesh* far, const VisibilityRange* range, float distance,
+                         float scale = 1);
 
 template <typename M>
 struct MeshMaterial3d {

@@ -234,6 +234,39 @@ TEST(RenderMath, VisibilityRangeFadesInAndOut) {
     EXPECT_EQ(hard.fade(50), 0) << "no margin: a hard cut";
 }
 
+TEST(RenderMath, AHandOverMovesOutWithTheViewsScaleAndTheRangesOwnEndsStay) {
+    // A near mesh shown out to 200 m, handing over to its far twin from 40 m over 5: the twin's
+    // band starts where the near one's ends, each moved by the view's scale; the range's own
+    // end stands whatever the scale, and a hand-over past it leaves the twin nothing.
+    const eng::VisibilityRange own{0, 0, 190, 200, false};
+    const eng::VisibilityRange near = eng::near_part(&own, 40, 5), far = eng::far_part(&own, 40, 5);
+    struct Case {
+        float scale, d, near, far;
+    };
+    for (const Case& c : {Case{1, 39, 1, 0}, Case{1, 42.5f, 0.5f, 0.5f}, Case{1, 46, 0, 1}, Case{1, 195, 0, 0.5f},
+                          Case{2, 46, 1, 0}, Case{2, 85, 0.5f, 0.5f}, Case{2, 91, 0, 1}, Case{2, 201, 0, 0},
+                          Case{5, 195, 0.5f, 0}, Case{5, 199, 0.1f, 0}, Case{5, 201, 0, 0}}) {
+        EXPECT_NEAR(near.at_scale(c.scale).fade(c.d), c.near, 1e-5) << "near, scale " << c.scale << " at " << c.d;
+        EXPECT_NEAR(far.at_scale(c.scale).fade(c.d), c.far, 1e-5) << "far, scale " << c.scale << " at " << c.d;
+    }
+    EXPECT_EQ(near.fade(42.5f), near.at_scale(1).fade(42.5f)) << "a plain fade is the fitted view's";
+    // No range of its own: the bands are open at their far ends.
+    EXPECT_EQ(eng::far_part(nullptr, 40, 5).at_scale(3).fade(1e6f), 1);
+    EXPECT_EQ(eng::near_part(nullptr, 40, 5).at_scale(3).fade(119), 1);
+
+    // The scale: how much taller a thing shows than on the fitted picture, and never below 1.
+    const eng::HandoverView fitted{450, glm::radians(68.0f)};
+    struct View {
+        float rows, fov_degrees, scale;
+    };
+    for (const View& v : {View{450, 68, 1}, View{900, 68, 2}, View{1080, 68, 2.4f}, View{450, 90, 1},
+                          View{225, 68, 1}, View{450, 34.8f, 2.152f}, View{1080, 70, 2.312f}, View{0, 68, 1},
+                          View{450, 0, 1}})
+        EXPECT_NEAR(eng::handover_scale(fitted, v.rows, glm::radians(v.fov_degrees)), v.scale, 2e-3f)
+            << v.rows << " rows at " << v.fov_degrees << " degrees";
+    EXPECT_EQ(eng::handover_scale(eng::HandoverView{}, 1080, 1.2f), 1) << "no fitted view: every scale is 1";
+}
+
 TEST(RenderMath, AFadeFromASquaredDistanceIsTheFadeAtItsRoot) {
     // The culling's shortcut for points well inside a band must never tell them apart from the
     // fade itself, at the margins' edges above all.

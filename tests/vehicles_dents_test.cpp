@@ -12,6 +12,7 @@
 #include "engine/transform.h"
 #include "support/app.h"
 #include "vehicle_catalogue/vehicle_catalogue.h"
+#include "vehicles/cache.h"
 #include "vehicles/dents.h"
 #include "vehicles/spawn.h"
 #include "vehicles/vehicles.h"
@@ -274,6 +275,60 @@ TEST(VehicleDents, ACrashDentsASedansNoseAndItsMeshFollowsWithFreshShading) {
         }
     }
     EXPECT_TRUE(shown.only_vertices_changed) << "no renderer here has taken it yet";
+}
+
+TEST(VehicleDents, ACrumpledSedanShowsItsDentsAtEveryDistanceUntilRepaired) {
+    // Its kind's far twins are its pristine meshes, shared: past their switch a dented body and
+    // door would look whole again. Dented, each draws its own mesh however far off; repaired,
+    // the shared twin takes over again.
+    SedanWorld app;
+    const vehicles::Vehicle& v = *app.world().get<vehicles::Vehicle>(app.car);
+    const glm::vec3 nose{0.0f, v.half_extents.y * 0.5f, -v.half_extents.z};
+    std::vector<Entity> twinned;
+    for (const Entity e : app.deformables())
+        if (app.world().get<eng::FarMesh>(e)) twinned.push_back(e);
+    ASSERT_FALSE(twinned.empty());
+    ASSERT_EQ(twinned.front(), app.deformables().front()) << "the body has a far twin";
+    const float past = vehicles::kFarModelFrom + vehicles::kFarModelMargin + 1.0f;
+    // What a camera `distance` metres off draws of the deformable, near and far.
+    const auto drawn = [&](Entity e, float distance) {
+        return eng::drawn_meshes(*app.world().get<eng::Mesh3d>(e), app.world().get<eng::FarMesh>(e),
+                                 app.world().get<eng::VisibilityRange>(e), distance);
+    };
+    for (const Entity e : twinned) {
+        ASSERT_EQ(drawn(e, past).near, 0u) << "whole, the far twin stands in";
+        ASSERT_NE(drawn(e, past).far, 0u);
+    }
+
+    app.world().write_message(vehicles::VehicleImpact{app.car, nose, {0.0f, 0.0f, 1.0f}, 30.0f});
+    app.frames(2);
+    std::size_t dented = 0;
+    for (const Entity e : twinned) {
+        const Deformable& d = *app.world().get<Deformable>(e);
+        if (d.current == d.rest) {
+            EXPECT_NE(drawn(e, past).far, 0u) << "a part the crash left whole keeps its twin";
+            continue;
+        }
+        ++dented;
+        for (const float distance : {10.0f, past, 150.0f, 900.0f}) {
+            const eng::DrawnMeshes m = drawn(e, distance);
+            EXPECT_EQ(m.near, d.mesh.id()) << "the dented mesh itself at " << distance << " m";
+            EXPECT_EQ(m.far, 0u) << "and no pristine twin at " << distance << " m";
+        }
+        EXPECT_EQ(app.meshes().get(d.mesh)->positions, d.current);
+    }
+    ASSERT_NE(app.world().get<Deformable>(twinned.front())->current, app.world().get<Deformable>(twinned.front())->rest)
+        << "the body is dented";
+    ASSERT_GT(dented, 1u) << "and a part or more with it";
+
+    app.world().write_message(vehicles::RepairVehicle{app.car});
+    app.frames(2);
+    for (const Entity e : twinned) {
+        ASSERT_EQ(app.world().get<Deformable>(e)->current, app.world().get<Deformable>(e)->rest);
+        EXPECT_EQ(drawn(e, past).near, 0u) << "repaired, the far twin stands in again";
+        EXPECT_NE(drawn(e, past).far, 0u);
+        EXPECT_NE(drawn(e, 10.0f).near, 0u);
+    }
 }
 
 TEST(VehicleDents, AMissingMeshIsSkippedAndTheFlagStillCleared) {

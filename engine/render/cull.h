@@ -23,11 +23,18 @@ struct ResolvedItem {
 
 // VisibilityRange::fade at the root of `d2`, without the root or the call where the point lies
 // well inside the band, clear of both margins by far more than any rounding: there it is 1.
+// For a plain band: a camera's at_scale of the item's range.
 inline float fade_at(const VisibilityRange& range, float d2) {
     const float lo = std::max({range.start_begin, range.start_end, 0.0f});
     const float hi = std::min(range.end_begin, range.end_end);
     if (hi > 0.0f && d2 >= lo * lo * 1.0001f && d2 < hi * hi * 0.9999f) return 1.0f;
     return range.fade(std::sqrt(d2));
+}
+
+// The same for any range, seen by a camera of hand-over scale `scale`.
+inline float fade_at(const VisibilityRange& range, float d2, float scale) {
+    if (range.handover == VisibilityRange::Handover::None) return fade_at(range, d2);
+    return fade_at(range.at_scale(scale), d2);
 }
 
 // What a camera's cull reads of an item and its lookups: read from a list of these, the items

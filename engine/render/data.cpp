@@ -377,7 +377,23 @@ void Std140Writer::finish_into(std::vector<std::uint8_t>& out) const {
     out.resize((out.size() + 15) / 16 * 16, 0);
 }
 
+VisibilityRange VisibilityRange::at_scale(float scale) const {
+    VisibilityRange r = *this;
+    if (handover == Handover::None) return r;
+    r.handover = Handover::None;
+    const float from = handover_from * scale, to = (handover_from + handover_margin) * scale;
+    if (handover == Handover::Out) {
+        r.end_begin = std::min(r.end_begin, from);
+        r.end_end = std::min(r.end_end, to);
+    } else {
+        r.start_begin = std::max(r.start_begin, from);
+        r.start_end = std::max(r.start_end, to);
+    }
+    return r;
+}
+
 float VisibilityRange::fade(float d) const {
+    if (handover != Handover::None) return at_scale(1.0f).fade(d);
     if (d < start_begin || d >= end_end) return 0;
     float in = 1, out = 1;
     if (d < start_end) in = start_end > start_begin ? (d - start_begin) / (start_end - start_begin) : 1;
@@ -387,16 +403,36 @@ float VisibilityRange::fade(float d) const {
 
 VisibilityRange near_part(const VisibilityRange* range, float from, float margin) {
     VisibilityRange r = range ? *range : VisibilityRange{};
-    r.end_begin = std::min(r.end_begin, from);
-    r.end_end = std::min(r.end_end, from + margin);
+    r.handover = VisibilityRange::Handover::Out;
+    r.handover_from = from;
+    r.handover_margin = margin;
     return r;
 }
 
 VisibilityRange far_part(const VisibilityRange* range, float from, float margin) {
     VisibilityRange r = range ? *range : VisibilityRange{};
-    r.start_begin = std::max(r.start_begin, from);
-    r.start_end = std::max(r.start_end, from + margin);
+    r.handover = VisibilityRange::Handover::In;
+    r.handover_from = from;
+    r.handover_margin = margin;
     return r;
+}
+
+DrawnMeshes drawn_meshes(const Mesh3d& mesh, const FarMesh* far, const VisibilityRange* range, float distance,
+                         float scale) {
+    DrawnMeshes drawn;
+    const VisibilityRange near = far ? near_part(range, far->from, far->margin) : range ? *range : VisibilityRange{};
+    if (near.at_scale(scale).fade(distance) > 0.0f) drawn.near = mesh.mesh.id();
+    if (far && far->mesh && far_part(range, far->from, far->margin).at_scale(scale).fade(distance) > 0.0f)
+        drawn.far = far->mesh.id();
+    return drawn;
+}
+
+float handover_scale(const HandoverView& fitted, float rows, float fov_y) {
+    // A thing's height on screen goes as rows / tan(fov / 2) over its distance.
+    const float fitted_size = fitted.rows / std::tan(0.5f * fitted.fov_y);
+    const float size = rows / std::tan(0.5f * fov_y);
+    const float scale = size / fitted_size;
+    return scale > 1.0f && std::isfinite(scale) ? scale : 1.0f;
 }
 
 float DistanceFog::amount(float d) const {

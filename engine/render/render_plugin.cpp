@@ -4,6 +4,7 @@
 #include "engine/render.h"
 #include "engine/render/cull.h"
 #include "engine/render/kept_list.h"
+#include "engine/render/sampling.h"
 #include "engine/render/window_pass.h"
 #include "engine/window.h"
 
@@ -46,6 +47,12 @@ struct RenderFrameState {
     std::unordered_set<Entity> lost_targets;  // cameras already warned of a missing image
     bool needs_full_upload = false;  // a new context knows nothing of the assets
     std::vector<glm::vec3> eyes;     // this frame's cameras, for the range cull
+    std::vector<float> eye_scales;   // and each one's hand-over scale
+    std::vector<float> last_scales;  // last frame's
+    // Counts the frames whose eyes' scales differed from the frame before: a kept listing
+    // judged under other scales holds no more.
+    std::uint64_t scales_epoch = 0;
+    float widest_scale = 1;          // the largest of this frame's
     // The rows whose far meshes a gather lists after its near ones: a table and its row, and
     // for each span that held some, how many and whether its listing held.
     std::vector<std::pair<const detail::KeptTable*, std::uint32_t>> held_far;
@@ -178,6 +185,7 @@ void warn_of_lost_target(const Assets<Image>& images, RenderFrameState& st, Enti
 
 void extract_cameras(World& w, RenderFrameState& st, NativeWindow& native) {
     const CameraOverlays* overlays = w.resource<CameraOverlays>();
+    const HandoverView* handover = w.resource<HandoverView>();
     const Assets<Image>& images = *w.resource<Assets<Image>>();
     st.cameras(w).each([&](Entity e, Camera& cam, const GlobalTransform& gt, const Perspective* proj,
                            const Camera3d* c3d, const RenderLayers* layers, const DistanceFog* fog, const Bloom* bloom,
@@ -212,6 +220,9 @@ void extract_cameras(World& w, RenderFrameState& st, NativeWindow& native) {
         v.msaa_samples = msaa ? msaa->samples : Msaa{}.samples;  // without the component: the default
         if (exposure) v.exposure_ev100 = exposure->ev100;
         if (scale) v.render_scale = scale->factor;
+        if (handover)
+            v.handover_scale = handover_scale(*handover, float(scaled_size(cam.target_size, v.render_scale).y),
+                                              v.projection.fov_y);
         if (quads) v.quads = quads->quads;
         if (env) {
             v.environment_map = env->environment_map.id();
@@ -350,10 +361,20 @@ void render_frame(World& w) {
         // listed, so forests far out cost no draw item.
         extract_cameras(w, st, *native);
         st.eyes.clear();
+        st.eye_scales.clear();
         // Only a camera that draws the world can see an item: the UI's, standing at the origin,
         // and an idle studio's would only keep far items in the list for nothing.
         for (const CameraView& v : f.cameras)
-            if (v.active && v.draws_world) st.eyes.push_back(glm::vec3(v.world_from_view[3]));
+            if (v.active && v.draws_world) {
+                st.eyes.push_back(glm::vec3(v.world_from_view[3]));
+                st.eye_scales.push_back(v.handover_scale);
+            }
+        st.widest_scale = 1;
+        for (const float scale : st.eye_scales) st.widest_scale = std::max(st.widest_scale, scale);
+        if (st.eye_scales != st.last_scales) {
+            ++st.scales_epoch;
+            st.last_scales = st.eye_scales;
+        }
         for (auto& ex : st.extractors) ex(w, st);
         f.items.resize(st.listed);  // last frame's past this frame's list
         extract_lights(w, st);
@@ -415,10 +436,11 @@ struct KeptTable {
     };
     std::vector<Far> far;
     // Rows in spans of kKeptSpan, each with what rules it out for a camera at once: the box of its
-    // rows' origins and, when every shown row ends at a finite range, the farthest such end.
+    // rows' origins and, when every shown row ends at a finite range, the farthest such end: of
+    // the ends that stand, and of those a hand-over sets, which an eye's scale moves out.
     struct Span {
         glm::vec3 lo{0}, hi{0};
-        float reach = 0;
+        float reach = 0, scaled_reach = 0;
         bool ends = false;
         bool stale = true;  // a row of it was filled since it was bounded
         // What the span listed when last measured: its rows seen near and far, by bit. It holds
@@ -428,6 +450,7 @@ struct KeptTable {
         std::array<glm::vec3, 2> eyes{};
         std::size_t eye_count = 0;
         float slack = -1;  // not above 0: nothing kept
+        std::uint64_t scales_epoch = 0;  // the eyes' scales it was judged under
         // Where the span's near and far items went in the frame that last listed it (`frame`):
         // while its listing holds and the list reaches it at the same place, they are there still.
         std::size_t near_at = 0, far_at = 0;
@@ -510,9 +533,9 @@ bool shows_at(const VisibilityRange& range, float d2) {
 bool in_some_range(const RenderFrameState& r, const DrawItem& item) {
     if (item.range && !item.range->use_aabb) {
         const glm::vec3 at{item.model[3]};
-        for (const glm::vec3& eye : r.eyes) {
-            const glm::vec3 d = at - eye;
-            if (shows_at(*item.range, glm::dot(d, d))) return true;
+        for (std::size_t e = 0; e < r.eyes.size(); ++e) {
+            const glm::vec3 d = at - r.eyes[e];
+            if (shows_at(item.range->at_scale(r.eye_scales[e]), glm::dot(d, d))) return true;
         }
         return false;
     }
@@ -530,7 +553,8 @@ DrawItem& put_item(RenderFrameState& r, const DrawItem& item) {
 
 bool same_range(const VisibilityRange& x, const VisibilityRange& y) {
     return x.start_begin == y.start_begin && x.start_end == y.start_end && x.end_begin == y.end_begin &&
-           x.end_end == y.end_end && x.use_aabb == y.use_aabb;
+           x.end_end == y.end_end && x.use_aabb == y.use_aabb && x.handover == y.handover &&
+           x.handover_from == y.handover_from && x.handover_margin == y.handover_margin;
 }
 
 bool same_item(const DrawItem& a, const DrawItem& b) {
@@ -558,8 +582,16 @@ void bound_spans(KeptTable& t) {
         for (std::size_t row = s * kKeptSpan; row < std::min(n, (s + 1) * kKeptSpan); ++row) {
             if (!t.shown[row]) continue;
             const DrawItem& it = t.items[row];
-            const auto ends = [](const VisibilityRange& range) {
-                return !range.use_aabb && range.end_end >= 0.0f && range.end_end < std::numeric_limits<float>::max();
+            // Where a band ends at the most: a hand-over's end at scale 1, to be scaled, or its own.
+            const auto ends = [&](const VisibilityRange& range) {
+                if (range.use_aabb) return false;
+                if (range.handover == VisibilityRange::Handover::Out) {
+                    span.scaled_reach = std::max(span.scaled_reach, range.handover_from + range.handover_margin);
+                    return true;
+                }
+                if (!(range.end_end >= 0.0f && range.end_end < std::numeric_limits<float>::max())) return false;
+                span.reach = std::max(span.reach, range.end_end);
+                return true;
             };
             // A far twin reaches as far as its own band does.
             const KeptTable::Far* far = t.far.empty() || t.far[row].mesh == 0 ? nullptr : &t.far[row];
@@ -570,7 +602,6 @@ void bound_spans(KeptTable& t) {
             const glm::vec3 at{it.model[3]};
             span.lo = glm::min(span.lo, at);
             span.hi = glm::max(span.hi, at);
-            span.reach = std::max({span.reach, it.range->end_end, far ? far->range.end_end : 0.0f});
         }
     }
     t.spans_stale = false;
@@ -612,22 +643,24 @@ Verdict judge(const RenderFrameState& r, const DrawItem& near, const KeptTable::
     if (!near.range || near.range->use_aabb) return {true, far_listed};
     const glm::vec3 at{near.model[3]};
     Verdict v{false, false};
-    for (const glm::vec3& eye : r.eyes) {
-        const glm::vec3 d = at - eye;
+    for (std::size_t e = 0; e < r.eyes.size(); ++e) {
+        const glm::vec3 d = at - r.eyes[e];
         const float d2 = glm::dot(d, d);
-        v.near = v.near || shows_at(*near.range, d2);
+        const VisibilityRange near_band = near.range->at_scale(r.eye_scales[e]);
+        v.near = v.near || shows_at(near_band, d2);
         const float distance = std::sqrt(d2);
-        slack = least(slack, range_slack(*near.range, distance));
+        slack = least(slack, range_slack(near_band, distance));
         if (!far_listed) continue;
-        v.far = v.far || shows_at(far->range, d2);
-        slack = least(slack, range_slack(far->range, distance));
+        const VisibilityRange far_band = far->range.at_scale(r.eye_scales[e]);
+        v.far = v.far || shows_at(far_band, d2);
+        slack = least(slack, range_slack(far_band, distance));
     }
     return v;
 }
 
 // Whether the span's last listing holds for this frame's eyes.
-bool listing_holds(const KeptTable::Span& span, const std::vector<glm::vec3>& eyes) {
-    if (!(span.slack > 0.0f) || span.eye_count != eyes.size()) return false;
+bool listing_holds(const KeptTable::Span& span, const std::vector<glm::vec3>& eyes, std::uint64_t scales_epoch) {
+    if (!(span.slack > 0.0f) || span.eye_count != eyes.size() || span.scales_epoch != scales_epoch) return false;
     for (std::size_t e = 0; e < eyes.size(); ++e) {
         const glm::vec3 moved = eyes[e] - span.eyes[e];
         if (!(glm::dot(moved, moved) < span.slack * span.slack)) return false;
@@ -655,7 +688,8 @@ void push_kept(RenderFrameState& r, KeptTable& t) {
         if (span.ends) {
             // Every eye past the farthest end, measured to the box: no row's own distance is
             // shorter, so push_draw would list none of them.
-            const float beyond = span.reach * span.reach * 1.0001f;
+            const float reach = std::max(span.reach, span.scaled_reach * r.widest_scale);
+            const float beyond = reach * reach * 1.0001f;
             bool near = false;
             for (const glm::vec3& eye : r.eyes) {
                 const glm::vec3 d = glm::max(glm::max(span.lo - eye, eye - span.hi), glm::vec3(0));
@@ -668,7 +702,7 @@ void push_kept(RenderFrameState& r, KeptTable& t) {
         }
         const std::size_t first = s * kKeptSpan, end = std::min(n, first + kKeptSpan);
         const std::size_t held_from = r.held_far.size();
-        if (listing_holds(span, r.eyes)) {
+        if (listing_holds(span, r.eyes, r.scales_epoch)) {
             // No row of it changed since it was judged (a change bounds it afresh), so the rows
             // it listed last frame, where the list reaches it at the same place, are there still.
             const bool last_frame = span.frame + 1 == r.frames;
@@ -704,6 +738,7 @@ void push_kept(RenderFrameState& r, KeptTable& t) {
         hold_far(span, held_from, false);
         span.slack = r.eyes.size() <= span.eyes.size() ? slack : -1.0f;
         span.eye_count = r.eyes.size();
+        span.scales_epoch = r.scales_epoch;
         for (std::size_t e = 0; e < std::min(r.eyes.size(), span.eyes.size()); ++e) span.eyes[e] = r.eyes[e];
     }
 }

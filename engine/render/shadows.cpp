@@ -79,7 +79,7 @@ void Renderer::Impl::shadow_casters(const FrameData& frame, const CameraView& ca
             glm::vec3 at = it.range->use_aabb ? glm::vec3(it.model * glm::vec4(m.aabb.center(), 1))
                                               : glm::vec3(it.model[3]);
             const glm::vec3 d = at - eye;
-            if (detail::fade_at(*it.range, glm::dot(d, d)) <= 0) continue;
+            if (detail::fade_at(*it.range, glm::dot(d, d), cam.handover_scale) <= 0) continue;
         }
         // The shadow pass reads no colour or surface value: only the program and, for a hook
         // of our own, the material's block tell casters apart.

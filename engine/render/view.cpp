@@ -458,7 +458,7 @@ void detail::build_draw_lists(const FrameData& frame, const CameraView& camera, 
             glm::vec3 at = it.range->use_aabb ? glm::vec3(it.model * glm::vec4(resolved[i].mesh.aabb.center(), 1))
                                               : glm::vec3(it.model[3]);
             const glm::vec3 d = at - eye;
-            fade = detail::fade_at(*it.range, glm::dot(d, d));
+            fade = detail::fade_at(*it.range, glm::dot(d, d), camera.handover_scale);
             if (fade <= 0) continue;
         }
         if (cull.transparent) {

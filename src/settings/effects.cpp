@@ -37,6 +37,11 @@ constexpr std::array<SoftwareFit, 2> kSoftwareFits{{
     {{"FAST", 0.45f, 0, 140.0f, 18.0f, 1024}, false, 0.5f},
     {{"BALANCED", 0.6f, 1, 60.0f, 60.0f, 1024}, false, 0.7f},
 }};
+// The window's rows the far twins were fitted in at FAST (the default window at its render
+// scale), and the narrowest view the default field of view gives: 70 degrees, less 2 in a
+// vehicle at rest.
+constexpr float kFittedWindowRows = 900.0f;
+constexpr float kFittedFovDegrees = 68.0f;
 // Filming: long shadows on a big map and far sight, whatever the player chose.
 constexpr GraphicsLevel kFilming{"PRETTY", 1.8f, 4, 650.0f, 28.0f, 8192};
 constexpr float kFpsInterval = 0.25f;
@@ -101,6 +106,10 @@ eng::CascadeShadowConfig cascades_for(const GraphicsLevel& level) {
     c.first_cascade_far_bound = level.first_cascade_far_bound;
     c.overlap_proportion = 0.25f;
     return c;
+}
+
+eng::HandoverView fitted_handover_view() {
+    return {kFittedWindowRows * kSoftwareFits[kFast].render_scale, kFittedFovDegrees * 3.14159265f / 180.0f};
 }
 
 eng::VisibilityRange scaled_range(const eng::VisibilityRange& base, float factor) {

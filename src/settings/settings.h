@@ -85,6 +85,9 @@ const GraphicsLevel& graphics_level(std::uint8_t graphics);
 // rasteriser, the others as on a graphics card.
 const GraphicsLevel& software_graphics_level(std::uint8_t graphics);
 eng::CascadeShadowConfig cascades_for(const GraphicsLevel& level);
+// The picture the far twins' hand-over distances were fitted to (a software renderer's FAST):
+// cameras that draw the world bigger on screen hand over farther out.
+eng::HandoverView fitted_handover_view();
 eng::VisibilityRange scaled_range(const eng::VisibilityRange& base, float factor);
 
 // The colour grading of a look, by `look` modulo 6.

@@ -81,11 +81,24 @@ void dent_deformables(std::span<const eng::Entity> children,
     }
 }
 
-void upload_crumpled_meshes(eng::ResMut<eng::Assets<eng::Mesh>> meshes, eng::Query<eng::Mut<Deformable>> deformables) {
-    deformables.each([&](eng::Mut<Deformable> d) {
+void upload_crumpled_meshes(eng::ResMut<eng::Assets<eng::Mesh>> meshes,
+                            eng::Query<eng::Entity, eng::Mut<Deformable>, const eng::FarMesh*, const SetAsideFar*>
+                                deformables,
+                            eng::Commands commands) {
+    deformables.each([&](eng::Entity e, eng::Mut<Deformable> d, const eng::FarMesh* far, const SetAsideFar* aside) {
         if (!d->dirty) return;
         Deformable& mesh = d.write();
         mesh.dirty = false;
+        // The far twin is the kind's pristine mesh, shared by every vehicle of it: a dented one
+        // keeps its own, dents and all, however far off it is seen.
+        const bool dented = mesh.current != mesh.rest;
+        if (dented && far) {
+            commands.entity(e).insert(SetAsideFar{*far});
+            commands.entity(e).remove<eng::FarMesh>();
+        } else if (!dented && aside) {
+            commands.entity(e).insert(aside->far);
+            commands.entity(e).remove<SetAsideFar>();
+        }
         // Another vertex count is not this deformable's mesh any more: patching it would tear it.
         const eng::Mesh* held = meshes->get(mesh.mesh);
         if (!held || held->positions.size() != mesh.current.size()) return;

@@ -36,6 +36,10 @@ void dent_deformables(std::span<const eng::Entity> children,
                       eng::Query<eng::Mut<Deformable>, VehiclePart*>& deformables, glm::vec3 point,
                       glm::vec3 direction, float strength);
 
-void upload_crumpled_meshes(eng::ResMut<eng::Assets<eng::Mesh>> meshes, eng::Query<eng::Mut<Deformable>> deformables);
+// Also sets a dented mesh's far twin aside (SetAsideFar) and gives it back once it is whole.
+void upload_crumpled_meshes(eng::ResMut<eng::Assets<eng::Mesh>> meshes,
+                            eng::Query<eng::Entity, eng::Mut<Deformable>, const eng::FarMesh*, const SetAsideFar*>
+                                deformables,
+                            eng::Commands commands);
 
 }  // namespace vehicles

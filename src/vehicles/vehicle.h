@@ -126,6 +126,12 @@ struct Deformable {
     bool dirty = false;
 };
 
+// The shared far twin a dented mesh has set aside: a crumpled mesh is drawn as itself at every
+// distance, and takes the twin back once a repair smooths it.
+struct SetAsideFar {
+    eng::FarMesh far;
+};
+
 // A part that can be knocked off.
 struct VehiclePart {
     eng::Entity vehicle;
