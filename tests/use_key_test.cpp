@@ -300,12 +300,26 @@ struct Places {
     }
 };
 
+// A scene, and the taker that must be the one to act at one G press in it.
+struct Case {
+    const char* name;
+    std::function<void(Places&)> set_up;
+    const char* winner;
+};
+
+void expect_winners(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Places p;
+        c.set_up(p);
+        p.s.app.update();
+        p.s.press_g();
+        p.s.app.update();  // the seat taken shows a frame later
+        for (const auto& [who, did] : p.acted()) EXPECT_EQ(did, who == c.winner) << who;
+    }
+}
+
 TEST(UseKey, OnePressOneActionAndTheNearestPlaceTakesIt) {
-    struct Case {
-        const char* name;
-        std::function<void(Places&)> set_up;
-        const char* winner;
-    };
     const std::vector<Case> cases = {
         {"a bench beside a regular", [](Places& p) {
              p.bench({1.2f, 0.0f, 0.0f});
@@ -358,25 +372,12 @@ TEST(UseKey, OnePressOneActionAndTheNearestPlaceTakesIt) {
          },
          "kite"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Places p;
-        c.set_up(p);
-        p.s.app.update();
-        p.s.press_g();
-        p.s.app.update();  // the seat taken shows a frame later
-        for (const auto& [who, did] : p.acted()) EXPECT_EQ(did, who == c.winner) << who;
-    }
+    expect_winners(cases);
 }
 
 // A place whose taker would do nothing at this press takes it from nobody: with it nearer and
 // a live place farther, the farther one acts.
 TEST(UseKey, APlaceThatWouldDoNothingNowLeavesThePressToAFartherOne) {
-    struct Case {
-        const char* name;
-        std::function<void(Places&)> set_up;
-        const char* winner;
-    };
     const std::vector<Case> cases = {
         {"a bench knocked over, nearer than the kite stall", [](Places& p) {
              p.toppled_bench({1.0f, 0.0f, 0.0f});
@@ -400,15 +401,7 @@ TEST(UseKey, APlaceThatWouldDoNothingNowLeavesThePressToAFartherOne) {
          },
          "pad"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Places p;
-        c.set_up(p);
-        p.s.app.update();
-        p.s.press_g();
-        p.s.app.update();
-        for (const auto& [who, did] : p.acted()) EXPECT_EQ(did, who == c.winner) << who;
-    }
+    expect_winners(cases);
 }
 
 TEST(UseKey, BesideABenchGSitsAndGetsUpAndARegularIsTalkedToOffTheBenchsReach) {

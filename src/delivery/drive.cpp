@@ -12,6 +12,7 @@
 #include "npc/traffic.h"
 #include "characters/look.h"
 #include "characters/spawn.h"
+#include "ui_kit/ui_kit.h"
 
 namespace delivery {
 namespace {
@@ -84,14 +85,8 @@ void hand_over(HandOver& h, eng::Entity car, vehicles::Vehicle& vehicle, vehicle
 
 ArrivalLabel spawn_arrival_label(eng::Commands& commands, std::string_view vehicle_name) {
     namespace ui = eng::ui;
-    ui::Node whole;
-    whole.position_type = ui::PositionType::Absolute;
-    whole.left = ui::Val::px(0.0f);
-    whole.top = ui::Val::px(0.0f);
-    whole.width = ui::Val::percent(100.0f);
-    whole.height = ui::Val::percent(100.0f);
     const eng::Entity layer =
-        commands.spawn(whole, eng::Visibility{}, ui::Pickable::ignore(), common::HudPiece{}).id();
+        commands.spawn(ui_kit::whole_screen(), eng::Visibility{}, ui::Pickable::ignore(), common::HudPiece{}).id();
     ui::Node panel;
     panel.position_type = ui::PositionType::Absolute;
     panel.padding = ui::UiRect::axes(ui::Val::px(9.0f), ui::Val::px(3.0f));

@@ -7,6 +7,7 @@
 #include "glass/glass.h"
 #include "glitches/systems.h"
 #include "known_issues/known_issues.h"
+#include "ui_kit/ui_kit.h"
 
 namespace glitches {
 namespace {
@@ -175,14 +176,8 @@ void spawn_glitch_ui(eng::Commands commands) {
     card.border = ui::UiRect::all(ui::Val::px(2.0f));
     // The card is a piece of the HUD: it stands on a layer that hides with it (F2, a photo),
     // while the card's own visibility says whether a card is up.
-    ui::Node whole;
-    whole.position_type = ui::PositionType::Absolute;
-    whole.left = ui::Val::px(0.0f);
-    whole.top = ui::Val::px(0.0f);
-    whole.width = ui::Val::percent(100.0f);
-    whole.height = ui::Val::percent(100.0f);
     const eng::Entity layer =
-        commands.spawn(whole, eng::Visibility{}, ui::Pickable::ignore(), common::HudPiece{}, eng::Name{"Known-issue layer"})
+        commands.spawn(ui_kit::whole_screen(), eng::Visibility{}, ui::Pickable::ignore(), common::HudPiece{}, eng::Name{"Known-issue layer"})
             .id();
     const eng::Entity root =
         commands

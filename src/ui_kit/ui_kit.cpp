@@ -43,6 +43,16 @@ GlassBundle glass_panel(ui::Node node, float radius, GlassStyle style) {
             shadow({0.0f, 0.0f, 0.06f, 0.42f}, 6.0f, 18.0f)};
 }
 
+ui::Node whole_screen() {
+    ui::Node whole;
+    whole.position_type = ui::PositionType::Absolute;
+    whole.left = ui::Val::px(0.0f);
+    whole.top = ui::Val::px(0.0f);
+    whole.width = ui::Val::percent(100.0f);
+    whole.height = ui::Val::percent(100.0f);
+    return whole;
+}
+
 PanelBundle panel_node(ui::Node node, float radius, glm::vec4 colour) {
     const glm::vec3 c(eng::linear_to_srgb(colour.r), eng::linear_to_srgb(colour.g), eng::linear_to_srgb(colour.b));
     const glm::vec3 top = glm::min(c + 0.18f, glm::vec3(1.0f));

@@ -80,6 +80,8 @@ using PanelBundle = std::tuple<eng::ui::Node, eng::ui::BorderRadius, eng::ui::Ba
 GlassBundle glass_panel(eng::ui::Node node, float radius, GlassStyle style);
 // `colour` is linear; it is turned into sRGB and its alpha is dropped.
 PanelBundle panel_node(eng::ui::Node node, float radius, glm::vec4 colour);
+// A node over the whole window: a layer for pieces placed within it.
+eng::ui::Node whole_screen();
 // Spawns a shine band under `parent`, which should clip its children.
 eng::Entity gradient_bar(eng::Commands& commands, eng::Entity parent, float phase);
 
