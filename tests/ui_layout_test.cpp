@@ -1216,8 +1216,9 @@ TEST(UiLayout, ChipsHiddenAndShownAgainLeaveNoStaleBoxes) {
             const std::span<const NodeId> listed = kept.changed();
             for (NodeId id = 0; id < kept.size(); ++id) {
                 EXPECT_EQ(kept.layout(id), fresh.layout(id)) << where << ", node " << id;
-                if (!(kept.layout(id) == before[id]))
+                if (!(kept.layout(id) == before[id])) {
                     EXPECT_NE(std::ranges::find(listed, id), listed.end()) << where << ", node " << id;
+                }
             }
             // What stands on screen: no hidden chip nor anything in it, every chip within the
             // row, and the sibling below the row.
