@@ -1120,3 +1120,118 @@ TEST(UiLayout, MovingAnAbsoluteNodeMeasuresNothingAndLeavesItsSiblingsBe) {
     const std::vector<NodeId> listed(t.changed().begin(), t.changed().end());
     EXPECT_EQ(listed, std::vector<NodeId>{ids[DotR]});  // the scroller's extent and offset stay
 }
+
+namespace {
+
+// The status column's shape: a column holding a wrapping row of chips (padding, a dot and a
+// label each) and a sibling below it. Chips go away and come back as their counts move.
+struct ChipColumn {
+    bool shown[2] = {true, true};
+    int words[2] = {2, 3};  // each chip's label
+};
+
+// Node ids: column, row, sibling, then each chip's box, dot and label.
+enum ChipRole : std::size_t { ColumnC, RowC, BelowC, ChipC, DotC = ChipC + 2, LabelC = DotC + 2, ChipRoles = LabelC + 2 };
+
+Style chip_style(bool shown) {
+    Style c;
+    c.padding = UiRect{Val::px(7), Val::px(10), Val::px(3), Val::px(3)};
+    c.column_gap = Val::px(6);
+    c.align_items = AlignItems::Center;
+    c.display = shown ? Display::Flex : Display::None;
+    return c;
+}
+
+std::vector<NodeId> build_chips(LayoutTree& t, const ChipColumn& s) {
+    std::vector<NodeId> ids(ChipRoles, no_node);
+    Style column;
+    column.position_type = PositionType::Absolute;
+    column.left = Val::px(14);
+    column.top = Val::px(14);
+    column.flex_direction = FlexDirection::Column;
+    column.row_gap = Val::px(8);
+    column.align_items = AlignItems::Start;
+    column.max_width = Val::px(360);
+    ids[ColumnC] = t.add(column);
+    Style row;
+    row.max_width = Val::px(300);
+    row.row_gap = Val::px(5);
+    row.column_gap = Val::px(20);
+    row.flex_wrap = FlexWrap::Wrap;
+    ids[RowC] = child(t, ids[ColumnC], row);
+    for (std::size_t i = 0; i < 2; ++i) {
+        ids[ChipC + i] = child(t, ids[RowC], chip_style(s.shown[i]));
+        ids[DotC + i] = child(t, ids[ChipC + i], px(10, 10));
+        ids[LabelC + i] = child(t, ids[ChipC + i], Style{});
+        t.set_measure(ids[LabelC + i], words(s.words[i]));
+    }
+    ids[BelowC] = child(t, ids[ColumnC], chip_style(true));
+    t.set_measure(child(t, ids[BelowC], Style{}), words(5));
+    return ids;
+}
+
+}  // namespace
+
+TEST(UiLayout, ChipsHiddenAndShownAgainLeaveNoStaleBoxes) {
+    // Each step changes the kept tree and lays it out again, as the UI pass does frame by frame.
+    using Change = std::function<void(ChipColumn&, LayoutTree&, const std::vector<NodeId>&)>;
+    const auto show = [](std::size_t i, bool on) {
+        return [i, on](ChipColumn& s, LayoutTree& t, const std::vector<NodeId>& ids) {
+            s.shown[i] = on;
+            t.set_style(ids[ChipC + i], chip_style(on));
+        };
+    };
+    const auto retext = [](std::size_t i, int n) {
+        return [i, n](ChipColumn& s, LayoutTree& t, const std::vector<NodeId>& ids) {
+            s.words[i] = n;
+            t.set_measure(ids[LabelC + i], words(n));
+        };
+    };
+    const std::vector<std::pair<std::string, std::vector<Change>>> cases = {
+        {"both hide, then come back", {show(0, false), show(1, false), show(0, true), show(1, true)}},
+        {"both hide at once, the texts change while hidden, then both come back",
+         {[&](ChipColumn& s, LayoutTree& t, const std::vector<NodeId>& ids) {
+              show(0, false)(s, t, ids);
+              show(1, false)(s, t, ids);
+          },
+          retext(0, 9), retext(1, 1), show(1, true), show(0, true), retext(0, 2)}},
+        {"one hides and the other follows, twice",
+         {show(1, false), show(0, false), show(0, true), show(0, false), show(1, true), show(0, true)}},
+    };
+    for (const auto& [name, changes] : cases) {
+        ChipColumn scene;
+        LayoutTree kept;
+        const std::vector<NodeId> ids = build_chips(kept, scene);
+        kept.compute(ids[ColumnC], {1600, 900});
+        for (std::size_t step = 0; step < changes.size(); ++step) {
+            const std::string where = name + ", step " + std::to_string(step + 1);
+            std::vector<NodeLayout> before(kept.size());
+            for (NodeId id = 0; id < kept.size(); ++id) before[id] = kept.layout(id);
+            changes[step](scene, kept, ids);
+            kept.compute(ids[ColumnC], {1600, 900});
+            LayoutTree fresh;
+            const std::vector<NodeId> fresh_ids = build_chips(fresh, scene);
+            fresh.compute(fresh_ids[ColumnC], {1600, 900});
+            // The UI pass hands on only what changed() lists.
+            const std::span<const NodeId> listed = kept.changed();
+            for (NodeId id = 0; id < kept.size(); ++id) {
+                EXPECT_EQ(kept.layout(id), fresh.layout(id)) << where << ", node " << id;
+                if (!(kept.layout(id) == before[id])) {
+                    EXPECT_NE(std::ranges::find(listed, id), listed.end()) << where << ", node " << id;
+                }
+            }
+            // What stands on screen: no hidden chip nor anything in it, every chip within the
+            // row, and the sibling below the row.
+            const Rect row = kept.layout(ids[RowC]).rect();
+            for (std::size_t i = 0; i < 2; ++i) {
+                for (ChipRole r : {ChipC, DotC, LabelC})
+                    EXPECT_EQ(kept.layout(ids[r + i]).displayed, scene.shown[i]) << where << ", chip " << i;
+                if (!scene.shown[i]) continue;
+                const Rect chip = kept.layout(ids[ChipC + i]).rect();
+                EXPECT_GE(chip.min.y, row.min.y) << where << ", chip " << i;
+                EXPECT_LE(chip.max.y, row.max.y) << where << ", chip " << i;
+            }
+            EXPECT_GE(kept.layout(ids[BelowC]).rect().min.y, row.max.y) << where;
+        }
+    }
+}

@@ -896,6 +896,18 @@ TEST(UiPlugin, APassThatLaysOutOnlyWhatChangedMatchesAFreshOne) {
         {"a panel hidden, then shown",
          {[](eng::World& w, Screen& s) { w.get_mut<Node>(s.panel)->display = Display::None; },
           [](eng::World& w, Screen& s) { w.get_mut<Node>(s.panel)->display = Display::Flex; }}},
+        // The header has no items left: its labels keep no boxes, and a text changed meanwhile
+        // is not laid out in the box it had.
+        {"a row's labels all hidden, one's text changed, then shown",
+         {[](eng::World& w, Screen& s) {
+              w.get_mut<Node>(s.money)->display = Display::None;
+              w.get_mut<Node>(s.day)->display = Display::None;
+          },
+          [](eng::World& w, Screen& s) { w.get_mut<Text>(s.day)->text = "Day 3, a long and wrapping one"; },
+          [](eng::World& w, Screen& s) {
+              w.get_mut<Node>(s.money)->display = Display::Flex;
+              w.get_mut<Node>(s.day)->display = Display::Flex;
+          }}},
         {"the target resized", {[](eng::World& w, Screen&) { w.resource_mut<UiTarget>()->size = {640.0f, 480.0f}; }}},
         {"the UI scaled", {[](eng::World& w, Screen&) { w.resource_mut<UiScale>()->value = 1.5f; }}},
         {"a dot moved within its list, twice",

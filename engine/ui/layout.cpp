@@ -241,6 +241,10 @@ struct FlexSolver {
             if (s.aspect_ratio && *s.aspect_ratio > 0.0f && !known[0] && !known[1] && !n.measure)
                 r.natural.y = r.size.y = r.size.x / *s.aspect_ratio;
             r.baseline = base ? *base + pad.top + bor.top : r.size.y;
+            // Children all hidden: no flex pass hides them, and they would keep the boxes they
+            // had when shown.
+            if (perform)
+                for (NodeId c : n.children) hide(c);
         } else {
             r = flex(id, s, known, parent, pad, bor, avail_w, avail_h, perform);
         }
