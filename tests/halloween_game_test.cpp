@@ -24,6 +24,7 @@
 #include "feedback/feedback.h"
 #include "fireworks/fireworks.h"
 #include "halloween/halloween.h"
+#include "hud/hud.h"
 #include "landmark_sites/landmark_sites.h"
 #include "npc/pedestrians.h"
 #include "npc/traffic.h"
@@ -94,6 +95,12 @@ std::unique_ptr<eng::LogCapture> HalloweenGameGl::log_;
 
 TEST_F(HalloweenGameGl, TheHauntedHouseAtNightAndThePumpkinsFaces) {
     test::Game& game = shared_game();
+    // The faces are read off the world's picture: no HUD piece may stand over one.
+    w().resource_mut<hud::HudState>()->hidden = true;
+    struct ShowHud {
+        eng::World& w;
+        ~ShowHud() { w.resource_mut<hud::HudState>()->hidden = false; }
+    } show_hud{w()};
     EXPECT_TRUE(log_->contains(eng::LogLevel::Info, " pumpkins on the front steps; the haunted house in "));
     EXPECT_TRUE(halloween::SEASON_ON.load());
     const halloween::Halloween* season = w().resource<halloween::Halloween>();

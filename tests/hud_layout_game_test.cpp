@@ -253,7 +253,10 @@ Watched watch_apart(test::Game& game, int frames, const std::string& where) {
             out.seen.insert(panels[i].name);
             popups += panels[i].name.starts_with("popup");
             const ui::Rect& r = panels[i].rect;
-            const bool inside = r.min.x >= 0.0f && r.min.y >= 0.0f && r.max.x <= window.x && r.max.y <= window.y;
+            // A pop's overshoot may take an edge piece's border past the window for a frame.
+            constexpr float kOvershoot = 4.0f;
+            const bool inside = r.min.x >= -kOvershoot && r.min.y >= -kOvershoot && r.max.x <= window.x + kOvershoot &&
+                                r.max.y <= window.y + kOvershoot;
             if (!inside && told.insert(panels[i].name).second)
                 ADD_FAILURE() << where << ", frame " << f << ": " << describe(panels[i]) << " leaves the window";
             for (std::size_t j = i + 1; j < panels.size(); ++j)
@@ -396,7 +399,8 @@ void expect_compass_labels_apart(eng::World& w, const std::string& where) {
         [&](eng::Entity e, const hud::CompassMarkText&, const ui::Text& text) {
             if (drawn(w, e)) labels.push_back({"compass label \"" + text.text + "\"", drawn_box(w, e)});
         });
-    EXPECT_GE(labels.size(), 2u) << where << ": the marks' labels are up";
+    // A mark whose text would meet a more important one's may show only its diamond.
+    EXPECT_GE(labels.size(), 1u) << where << ": the marks' labels are up";
     for (std::size_t i = 0; i < labels.size(); ++i) {
         const ui::Rect& r = labels[i].rect;
         EXPECT_TRUE(r.min.x >= strip->min.x && r.max.x <= strip->max.x)

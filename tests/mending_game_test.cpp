@@ -18,6 +18,7 @@
 
 #include "economy/economy.h"
 #include "engine/input.h"
+#include "hud/hud.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
 #include "fires/fires.h"
@@ -182,6 +183,12 @@ TEST_F(MendingGameGl, ARoadCraterGetsItsScorchItsCrewAndItsPatch) {
 TEST_F(MendingGameGl, AGroveBurnsAtNightATruckComesAndTheJetPutsAFireOut) {
     test::Game& game = shared_game();
     eng::World& w = game.world();
+    // The fire's light is read off the world's picture: no HUD piece may stand over it.
+    w.resource_mut<hud::HudState>()->hidden = true;
+    struct ShowHud {
+        eng::World& w;
+        ~ShowHud() { w.resource_mut<hud::HudState>()->hidden = false; }
+    } show_hud{w};
     game.draw_world(false);
     const glm::vec3 player = game.player_position();
     // The grove tree nearest 60 m from the player, and its neighbours: a tree with two others
