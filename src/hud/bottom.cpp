@@ -187,7 +187,7 @@ void build::spawn_hotbar(eng::Commands& commands, eng::Entity root) {
     ui::Node info;
     info.padding = sides(12, 12, 4, 4);
     // Narrower than the hotbar: popping in, it stays clear of the shortcut strip beside it.
-    info.max_width = px(690.0f);
+    info.max_width = px(660.0f);
     const eng::Entity panel =
         spawn_glass(commands, hotbar, info, 12.0f, 0, HotbarInfoPanel{},
                     ui_kit::Calm{ui_kit::Calm::kNeverSet, 6.0f, 30.0f, false, true}, ui::UiTransform{})
