@@ -25,6 +25,7 @@
 #include "support/hud_game.h"
 #include "support/gl.h"
 #include "support/scratch.h"
+#include "ui_kit/ui_kit.h"
 #include "vehicles/parts.h"
 #include "vehicles/spawn.h"
 #include "vehicles/vehicle.h"
@@ -43,6 +44,14 @@ std::optional<ui::Rect> popup_rect(test::Game& game) {
             if (text.text == kWheelGone) found = node.layout.rect();
         });
     return found;
+}
+
+// Whether the wheel's popup is still popping in.
+bool popping_in(test::Game& game) {
+    bool popping = false;
+    game.world().query<const hud::Popup&, const ui::Text&, const ui_kit::Anim&>().each(
+        [&](const hud::Popup&, const ui::Text& text, const ui_kit::Anim&) { popping |= text.text == kWheelGone; });
+    return popping;
 }
 
 // Warm yellow letters, as the popups that are no gain are drawn.
@@ -131,7 +140,9 @@ TEST_F(HudGameGl, AWheelOffRisesItsPopupAndAPaymentFliesCoinsIntoTheCounter) {
     // The popups of the hood and the mirror knocked off first may stand in the lane: the wheel's
     // waits until they have risen out of its way.
     for (int i = 0; i < 100 && !popup_rect(game); ++i) game.frames(1);
-    game.frames(4);  // faded in
+    // Its pop-in runs on the clock of the wall, which frames under the sanitizers outrun or lag.
+    for (int i = 0; i < 200 && popping_in(game); ++i) game.frames(1);
+    game.frames(1);
     const std::optional<ui::Rect> low = popup_rect(game);
     ASSERT_TRUE(low) << "the wheel's popup";
     const std::optional<eng::Screenshot> first = game.shot("hud_popup_low");

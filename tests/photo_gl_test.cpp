@@ -104,6 +104,21 @@ void open_photo_window(test::HeadlessApp& app, common::AppState state) {
                     ui::UiRenderPlugin{}, glass::GlassPlugin{}, ui_kit::UiKitPlugin{});
 }
 
+// A camera that sees orange over nothing, and play begun: a photo without the HUD is orange
+// from corner to corner.
+void play_before_orange(test::HeadlessApp& app) {
+    eng::World& w = app.world();
+    eng::Camera cam;
+    cam.clear_color.kind = eng::ClearKind::Custom;
+    cam.clear_color.color = glm::vec4(1.0f, 0.45f, 0.05f, 1.0f);
+    w.spawn(cam, eng::Camera3d{}, eng::Perspective{}, eng::Tonemapping::None, common::MainCamera{},
+            eng::Transform::from_xyz(0.0f, 2.0f, 0.0f));
+    w.insert_resource(test::flat_layout(2, 2, 4.0f));
+    app.frames(2);
+    app.set_state(common::AppState::Playing);
+    app.frames(2);
+}
+
 }  // namespace
 
 TEST(PhotoGl, FlashPolaroidPostCardAndTheLighthousePostcardInTheAlbum) {
@@ -233,17 +248,8 @@ TEST(PhotoGl, ThePhotoHoldsNoneOfTheHudNorTheTrophyCardTheFrameCounterOrTheRadio
     app.add_systems(eng::Startup, eng::systems<settings::spawn_fps_text>());
     app.add_systems(eng::Update, eng::systems<settings::update_fps_text, audio::animate_radio_toasts>());
 
-    // Orange over nothing: with the HUD gone the photo is orange from corner to corner.
     eng::World& w = app.world();
-    eng::Camera cam;
-    cam.clear_color.kind = eng::ClearKind::Custom;
-    cam.clear_color.color = glm::vec4(1.0f, 0.45f, 0.05f, 1.0f);
-    w.spawn(cam, eng::Camera3d{}, eng::Perspective{}, eng::Tonemapping::None, common::MainCamera{},
-            eng::Transform::from_xyz(0.0f, 2.0f, 0.0f));
-    w.insert_resource(test::flat_layout(2, 2, 4.0f));
-    app.frames(2);
-    app.set_state(common::AppState::Playing);
-    app.frames(2);
+    play_before_orange(app);
     w.resource_mut<trophies::TrophyQueue>()->ids.push_back(0);
     {
         eng::CommandQueue queue;
@@ -305,15 +311,7 @@ TEST(PhotoGl, ThePhotoHoldsNeitherTheArrivalLabelNorTheKnownIssueCard) {
     app.add_systems(eng::Update, eng::systems<glitches::show_issue_cards>());
 
     eng::World& w = app.world();
-    eng::Camera cam;
-    cam.clear_color.kind = eng::ClearKind::Custom;
-    cam.clear_color.color = glm::vec4(1.0f, 0.45f, 0.05f, 1.0f);
-    w.spawn(cam, eng::Camera3d{}, eng::Perspective{}, eng::Tonemapping::None, common::MainCamera{},
-            eng::Transform::from_xyz(0.0f, 2.0f, 0.0f));
-    w.insert_resource(test::flat_layout(2, 2, 4.0f));
-    app.frames(2);
-    app.set_state(common::AppState::Playing);
-    app.frames(2);
+    play_before_orange(app);
     // The label as a hand-over spawns it, placed where the highlight would put it; the card of
     // the first issue found.
     delivery::ArrivalLabel label{};

@@ -204,10 +204,11 @@ void build::spawn_hotbar(eng::Commands& commands, eng::Entity root) {
 
 void build::spawn_vehicle_panel(eng::Commands& commands, eng::Entity root) {
     // At the wheel the hotbar makes way: the panel stands in its place, ending left of the
-    // popups' leftmost spot, so that a burst of them stacks down past its top.
+    // popups' leftmost spot, so that a burst of them stacks down past its top; by more than a
+    // popup's overshoot as it pops in.
     ui::Node n = absolute();
     n.right = pct(100.0f - kPopupsLeftmost);
-    n.margin.right = px(8.0f);
+    n.margin.right = px(20.0f);
     n.bottom = px(14.0f);
     n.width = px(250.0f);
     n.padding = ui::UiRect::all(px(12.0f));
