@@ -17,6 +17,7 @@
 #include "debug/tools.h"
 #include "economy/economy.h"
 #include "engine/log.h"
+#include "engine/render.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "hud/hud.h"
@@ -123,6 +124,20 @@ TEST_F(HudGameGl, AWheelOffRisesItsPopupAndAPaymentFliesCoinsIntoTheCounter) {
         game.frames(2);
     }
     ASSERT_TRUE(wheel_gone());
+    // Crumpled, the car shows its dents as far off as it is drawn: no far twin of a whole body
+    // stands in for a dented mesh.
+    game.frames(1);
+    int dented = 0;
+    game.world().query<eng::Entity, const vehicles::Deformable&, const eng::Mesh3d&>().each(
+        [&](eng::Entity e, const vehicles::Deformable& d, const eng::Mesh3d& mesh) {
+            if (d.current == d.rest) return;
+            ++dented;
+            const eng::DrawnMeshes far_off = eng::drawn_meshes(mesh, game.world().get<eng::FarMesh>(e),
+                                                               game.world().get<eng::VisibilityRange>(e), 150.0f);
+            EXPECT_EQ(far_off.near, mesh.mesh.id()) << "a dented mesh 150 m off";
+            EXPECT_EQ(far_off.far, 0u);
+        });
+    EXPECT_GE(dented, 1) << "the blows dented the car";
     // The blows that took the wheel leave the car burning: mended, it doesn't go up a few
     // seconds later and pay its wreck into the counter while the payment's coins fly.
     vehicles::Vehicle& hit = *game.world().get_mut<vehicles::Vehicle>(car);
